@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// Morvane: turns pinyin letters into pages of Chinese candidates.
+//
+// A host opens the engine with Initialize, searches with SearchByPinyin and
+// closes it with Destroy. The library holds one engine for the whole process
+// and takes no lock: calls may come from any thread, but never overlap.
+// Initialize and SearchByPinyin return true on success; on failure they
+// return false and record a short message in the Error.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#if defined(MORVANE_BUILDING_LIBRARY)
+#define MORVANE_EXPORT __attribute__((visibility("default")))
+#else
+#define MORVANE_EXPORT
+#endif
+
+namespace Morvane {
+
+// What Initialize needs.
+struct MORVANE_EXPORT InitArg {
+  bool isDebug = false;       // log the engine failures a search absorbs (Qt warning log)
+  bool enablePinyin = false;  // open the pinyin engine if it is not open yet
+  QString sysDictPath;        // the system dictionary file (read only)
+  QString usrDictPath;        // the user dictionary file (created when missing or invalid)
+};
+
+// One search request.
+struct MORVANE_EXPORT SearchInArg {
+  qint32 imeType = 0;         // 0 unspecified (rejected), 1 pinyin
+  qint32 maxSpellingLen = 0;  // handed to the decoder; 0 stands for 39
+  qint32 maxHanziLen = 0;     // handed to the decoder; 0 stands for 40
+  qint32 pageCandsSize = 0;   // candidates per page; 0 or less returns no page
+  qint32 pageIndex = 0;       // requested page from 0; negative means page 0
+  QString spelling;           // the pinyin letters
+};
+
+// One search result.
+struct MORVANE_EXPORT SearchOutArg {
+  QString srcSpelling;         // the request's letters, unchanged
+  QString imeSpelling;         // the letters the decoder holds after the search
+  quint32 totalCandsSize = 0;  // candidates, the whole-input candidate included
+  qint32 totalPagesSize = 0;   // pages of the given page size
+  qint32 currPageIndex = 0;    // the page returned (0 when the index was out of range)
+  qint32 currCandsSize = 0;    // entries in candidates
+  QStringList candidates;      // the texts of the page, in candidate order
+
+  void clear();
+  // Seven "key: value" lines.
+  QString tell() const;
+  QJsonObject toJsonObj() const;
+};
+
+// The outcome of a call. Converts to true when an error is recorded.
+class MORVANE_EXPORT Error {
+ public:
+  void clear();
+  QString getMsg() const;
+  void setMsg(const QString &msg);
+  operator bool() const;
+
+ private:
+  bool hasError = false;
+  QString msg;
+};
+
+// Opens the pinyin engine over the two dictionaries when enablePinyin is set
+// and it is not open yet.
+MORVANE_EXPORT bool Initialize(const InitArg &arg, Error &err);
+// Searches the letters and returns one page of candidates.
+MORVANE_EXPORT bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err);
+// Closes the engine; the user dictionary writes its changes back.
+MORVANE_EXPORT void Destroy();
+// Five fixed spellings for a host's own checks.
+MORVANE_EXPORT QStringList GetTestData_Pinyin_UnableSpellings();
+
+}  // namespace Morvane

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// Turns runs of pinyin letters into spelling ids by walking the spelling trie.
+// Nothing is reported: letters that cannot be split give fewer ids.
+#pragma once
+
+#include <cstdint>
+
+namespace ime_pinyin {
+
+class SpellingTrie;
+
+class SpellingParser {
+ public:
+  SpellingParser();
+
+  // a to z or A to Z; every other character is a separator.
+  static bool is_spelling_letter(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+  }
+
+  // Splits the letters greedily into at most max_size spelling ids. starts
+  // (room for max_size + 1, or null) receives the start of every spelling
+  // and, last, the position after the last one.
+  uint16_t parse(const char *splstr, uint16_t str_len, uint16_t splidx[], uint16_t start_pos[],
+                 uint16_t max_size, bool &last_is_pre);
+
+  // The one spelling id (full or half) that covers all the letters, or 0.
+  uint16_t single_id(const char *splstr, uint16_t str_len, bool *is_pre);
+
+ private:
+  const SpellingTrie *spl_trie_;
+};
+
+}  // namespace ime_pinyin
