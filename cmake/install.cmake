@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+# Installation: the shared library with its header and configuration header,
+# the tools, the bundled system dictionary, a CMake package and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(MORVANE_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/morvane)
+set(MORVANE_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Morvane)
+
+set_target_properties(morvane PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+
+install(TARGETS morvane EXPORT MorvaneTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES morvane/morvane.h ${MORVANE_CONFIG_HEADER}
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvane)
+install(EXPORT MorvaneTargets NAMESPACE Morvane:: DESTINATION ${MORVANE_CMAKE_INSTALL_DIR})
+
+if(MORVANE_BUILD_TOOLS)
+  install(TARGETS morvane-cli morvane-dict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/data/system.dict DESTINATION ${MORVANE_DATA_INSTALL_DIR})
+endif()
+
+configure_package_config_file(cmake/MorvaneConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/MorvaneConfig.cmake
+  INSTALL_DESTINATION ${MORVANE_CMAKE_INSTALL_DIR}
+  PATH_VARS MORVANE_DATA_INSTALL_DIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/MorvaneConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/MorvaneConfig.cmake
+  ${PROJECT_BINARY_DIR}/MorvaneConfigVersion.cmake
+  DESTINATION ${MORVANE_CMAKE_INSTALL_DIR})
+
+configure_file(cmake/morvane.pc.in ${PROJECT_BINARY_DIR}/morvane.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/morvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
