@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+// Search speed and memory through the exported interface, as a host sees them.
+//
+//   bench_search [--queries=FILE] [--sys-dict=FILE] [benchmark flags]
+//
+// Every benchmark reports the median and 99th percentile of a single call
+// (median_us, p99_us) besides Google Benchmark's mean; the peak resident
+// memory after Initialize and at the end is reported as counters (MB).
+#include <morvane/morvane.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString g_sys_dict = QStringLiteral(MORVANE_BENCH_SYSTEM_DICT);
+QString g_queries_file = QStringLiteral(MORVANE_BENCH_QUERIES);
+std::vector<QString> g_queries;
+double g_peak_after_init_mb = 0;
+
+// Peak resident set size of the process so far, in MB.
+double peak_rss_mb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+// Collects the duration of single calls and reports their median and p99.
+class CallTimes {
+ public:
+  template <typename Call>
+  void time(Call &&call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    const auto end = std::chrono::steady_clock::now();
+    samples_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+
+  void report(benchmark::State &state) {
+    if (samples_.empty())
+      return;
+    std::sort(samples_.begin(), samples_.end());
+    state.counters["median_us"] = samples_[samples_.size() / 2];
+    state.counters["p99_us"] = samples_[std::min(samples_.size() - 1, samples_.size() * 99 / 100)];
+    state.counters["calls"] = static_cast<double>(samples_.size());
+  }
+
+ private:
+  std::vector<double> samples_;
+};
+
+// An engine over the bundled system dictionary and a fresh user dictionary.
+class Engine {
+ public:
+  Engine() {
+    Morvane::InitArg init;
+    init.enablePinyin = true;
+    init.sysDictPath = g_sys_dict;
+    init.usrDictPath = dir_.filePath(QStringLiteral("user.dict"));
+    Morvane::Error err;
+    if (!Morvane::Initialize(init, err)) {
+      std::fprintf(stderr, "%s\n", qPrintable(err.getMsg()));
+      std::exit(1);
+    }
+  }
+  ~Engine() { Morvane::Destroy(); }
+
+  bool search(const QString &letters) {
+    Morvane::SearchInArg in;
+    in.imeType = 1;
+    in.pageCandsSize = 10;
+    in.spelling = letters;
+    return Morvane::SearchByPinyin(in, out_, err_);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  Morvane::SearchOutArg out_;
+  Morvane::Error err_;
+};
+
+void BM_Initialize(benchmark::State &state) {
+  CallTimes times;
+  for (auto _ : state)
+    times.time([] { Engine engine; });
+  times.report(state);
+}
+
+void BM_SearchPhrase(benchmark::State &state) {
+  Engine engine;
+  g_peak_after_init_mb = std::max(g_peak_after_init_mb, peak_rss_mb());
+  CallTimes times;
+  size_t next = 0;
+  for (auto _ : state) {
+    const QString &query = g_queries[next++ % g_queries.size()];
+    times.time([&] { benchmark::DoNotOptimize(engine.search(query)); });
+  }
+  times.report(state);
+}
+
+// The searches a host makes while a phrase is typed: every prefix, one key at a time.
+void BM_Typing(benchmark::State &state) {
+  Engine engine;
+  CallTimes times;
+  size_t next = 0;
+  for (auto _ : state) {
+    const QString &query = g_queries[next++ % g_queries.size()];
+    for (int len = 1; len <= query.size(); ++len) {
+      const QString prefix = query.left(len);
+      times.time([&] { benchmark::DoNotOptimize(engine.search(prefix)); });
+    }
+  }
+  times.report(state);
+}
+
+void BM_SpecialInput(benchmark::State &state, const char *letters) {
+  Engine engine;
+  const QString query = QString::fromLatin1(letters);
+  CallTimes times;
+  for (auto _ : state)
+    times.time([&] { benchmark::DoNotOptimize(engine.search(query)); });
+  times.report(state);
+}
+
+void BM_PeakMemory(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(peak_rss_mb());
+  state.counters["after_init_MB"] = g_peak_after_init_mb;
+  state.counters["at_end_MB"] = peak_rss_mb();
+}
+
+// The engine's own arguments come before Google Benchmark sees the rest.
+void take_own_arguments(int &argc, char **argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--queries=", 10) == 0)
+      g_queries_file = QString::fromLocal8Bit(argv[i] + 10);
+    else if (std::strncmp(argv[i], "--sys-dict=", 11) == 0)
+      g_sys_dict = QString::fromLocal8Bit(argv[i] + 11);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+}
+
+bool read_queries() {
+  QFile file(g_queries_file);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    return false;
+  QTextStream in(&file);
+  while (!in.atEnd()) {
+    const QString line = in.readLine().trimmed();
+    if (!line.isEmpty() && !line.startsWith('#'))
+      g_queries.push_back(line);
+  }
+  return !g_queries.empty();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  take_own_arguments(argc, argv);
+  if (!read_queries()) {
+    std::fprintf(stderr, "no queries in %s\n", qPrintable(g_queries_file));
+    return 1;
+  }
+  // Memory is measured before anything else has grown the process.
+  benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase);
+  benchmark::RegisterBenchmark("Typing", BM_Typing);
+  benchmark::RegisterBenchmark("Initialize", BM_Initialize);
+  benchmark::RegisterBenchmark("Special/initials_zgrm", BM_SpecialInput, "zgrm");
+  benchmark::RegisterBenchmark("Special/letters_39", BM_SpecialInput,
+                               "zhonghuarenmingongheguowansuishijiedaxx");
+  benchmark::RegisterBenchmark("Special/separators", BM_SpecialInput, "xi'an'zhong'guo");
+  benchmark::RegisterBenchmark("Special/single_letter", BM_SpecialInput, "w");
+  benchmark::RegisterBenchmark("PeakMemory", BM_PeakMemory)->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
