@@ -1,0 +1,55 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+#
+# Regenerates data/lexicon.txt from pinned sources (see README.md):
+#   - dict.txt of the Debian package python3-jieba (downloaded, not installed)
+#   - readings by the npm package pinyin-pro (version pinned in package.json)
+#   - traditional-only entries filtered out with Debian's opencc
+# Extra arguments go to make_lexicon.py (for example --max-lemmas 250000).
+set -eu
+
+JIEBA_VERSION=0.42.1-3
+JIEBA_DICT_SHA256=7197c3211ddd98962b036cdf40324d1ea2bfaa12bd028e68faa70111a88e12a8
+OPENCC_VERSION=1.1.6+ds1-1
+PINYIN_PRO_VERSION=3.29.5
+
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+
+fail() {
+  echo "generate.sh: $*" >&2
+  exit 1
+}
+
+for tool in python3 node npm opencc apt-get dpkg-deb dpkg-query sha256sum; do
+  command -v "$tool" >/dev/null 2>&1 || fail "needs $tool"
+done
+
+for package in opencc libopencc-data; do
+  installed=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
+  [ "$installed" = "$OPENCC_VERSION" ] ||
+    fail "needs $package $OPENCC_VERSION (found '${installed:-none}'): apt-get install $package=$OPENCC_VERSION"
+done
+
+pinyin_pro_installed() {
+  node -e 'console.log(require("./node_modules/pinyin-pro/package.json").version)' 2>/dev/null || true
+}
+if [ "$(pinyin_pro_installed)" != "$PINYIN_PRO_VERSION" ]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+[ "$(pinyin_pro_installed)" = "$PINYIN_PRO_VERSION" ] || fail "needs pinyin-pro $PINYIN_PRO_VERSION"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+chown _apt "$work" 2>/dev/null || true  # lets apt fetch without its root warning
+(cd "$work" && apt-get download -q "python3-jieba=$JIEBA_VERSION") ||
+  fail "cannot download python3-jieba $JIEBA_VERSION"
+dpkg-deb -x "$work"/python3-jieba_*.deb "$work/jieba"
+dict=$(find "$work/jieba" -path '*/jieba/dict.txt' | head -n 1)
+[ -n "$dict" ] || fail "python3-jieba has no jieba/dict.txt"
+echo "$JIEBA_DICT_SHA256  $dict" | sha256sum -c --quiet - || fail "unexpected dict.txt"
+
+python3 make_lexicon.py --word-list "$dict" --output lexicon.txt \
+  --source-note "Sources: python3-jieba $JIEBA_VERSION dict.txt, pinyin-pro $PINYIN_PRO_VERSION, opencc $OPENCC_VERSION t2s." \
+  "$@"

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Builds the text lexicon that the dictionary tool compiles.
+
+Input: the word-frequency list of the segmenter (lines `WORD FREQ TAG`).
+Output: `TEXT FREQ SYL1 SYL2 ...` lines (see README.md), sorted by text, then
+syllables.
+
+Steps:
+  1. keep words of 1 to 8 hanzi (U+4E00..U+9FFF) that simplified-Chinese
+     conversion leaves unchanged (drops traditional-only entries);
+  2. read every word in context with the annotator (annotate.mjs);
+  3. give each hanzi one lemma per reading, the reading's share estimated
+     from how often the words use it, weighted by the words' frequencies;
+  4. keep all single hanzi and the most frequent words up to --max-lemmas.
+
+Everything is integer arithmetic and sorted with total orders, so the same
+inputs give byte-identical output.
+"""
+
+import argparse
+import collections
+import os
+import re
+import subprocess
+import sys
+
+HANZI_RUN = re.compile(r"[\u4e00-\u9fff]{1,8}")
+# A well-formed syllable: an optional initial and a final, or an interjection
+# that has no vowel. Catches annotator slips such as a bare initial.
+SYLLABLE = re.compile(
+    r"(?:[bpmfdtnlgkhjqxrzcsyw]|zh|ch|sh)?"
+    r"(?:a|ai|an|ang|ao|e|ei|en|eng|er|i|ia|ian|iang|iao|ie|in|ing|iong|iu"
+    r"|o|ong|ou|u|ua|uai|uan|uang|ue|ui|un|uo|v|ve)"
+    r"|m|n|ng|hm|hng")
+MAX_SYLLABLES = 500
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read_word_list(path):
+    """Returns {word: freq} for the hanzi-only words of 1 to 8 hanzi."""
+    words = collections.Counter()
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) < 2:
+                continue
+            text, freq = fields[0], int(fields[1])
+            if freq > 0 and HANZI_RUN.fullmatch(text):
+                words[text] += freq
+    return words
+
+
+def run_lines(command, lines):
+    """Feeds lines to a command and returns its output lines, one per input."""
+    result = subprocess.run(
+        command, input="".join(line + "\n" for line in lines), capture_output=True,
+        text=True, encoding="utf-8", check=True)
+    out = result.stdout.split("\n")
+    if out and out[-1] == "":
+        out.pop()
+    if len(out) != len(lines):
+        sys.exit(f"{command[0]}: {len(out)} output lines for {len(lines)} input lines")
+    return out
+
+
+def simplified_only(texts):
+    """Keeps the texts that traditional-to-simplified conversion leaves as they are."""
+    converted = run_lines(["opencc", "-c", "t2s.json"], texts)
+    return [text for text, simple in zip(texts, converted) if text == simple]
+
+
+def annotate(texts, mode):
+    """Returns {text: [syllable, ...]} from annotate.mjs in the given mode."""
+    out = run_lines(["node", os.path.join(HERE, "annotate.mjs"), mode], texts)
+    readings = {}
+    for text, line in zip(texts, out):
+        echoed, _, syllables = line.partition("\t")
+        if echoed != text:
+            sys.exit(f"annotate.mjs answered {echoed!r} for {text!r}")
+        readings[text] = syllables.split()
+    return readings
+
+
+def plain_reading(text, syllables):
+    return len(syllables) == len(text) and all(SYLLABLE.fullmatch(s) for s in syllables)
+
+
+def in_word_usage(words, readings):
+    """Returns {hanzi: Counter(syllable: weight)} over the words of two or more
+    hanzi, each occurrence weighted by the word's frequency."""
+    usage = collections.defaultdict(collections.Counter)
+    for text, syllables in readings.items():
+        if len(text) > 1:
+            for hanzi, syllable in zip(text, syllables):
+                usage[hanzi][syllable] += words[text]
+    return usage
+
+
+def single_hanzi_lemmas(words, readings, floor, alone_share):
+    """Returns {(hanzi, syllable): freq} for every hanzi of the words.
+
+    A hanzi's readings are those the annotator lists for it plus those the
+    words use. Its own frequency (as a word of its own, else the floor) is
+    split over them by a mixture of two shares: how often the words of two or
+    more hanzi read it so (weighted by word frequency), and, with weight
+    alone_share percent, the reading the annotator gives the hanzi alone.
+    Neither is enough by itself: in words 的 is mostly di (目的, 的确) and 都 du
+    (首都), while alone the annotator reads the particle 了 as liao. Every
+    reading gets at least the floor.
+    """
+    usage = in_word_usage(words, readings)
+    hanzi_list = sorted({hanzi for text in readings for hanzi in text})
+    listed = annotate(hanzi_list, "all-readings")
+    singles = {}
+    for hanzi in hanzi_list:
+        used = usage[hanzi]
+        options = [s for s in listed[hanzi] if SYLLABLE.fullmatch(s)]
+        alone = readings[hanzi][0] if hanzi in readings else (options or list(used))[0]
+        total = sum(used.values())
+        own = words.get(hanzi, floor)
+        for syllable in set(used) | set(options) | {alone}:
+            is_alone = 1 if syllable == alone else 0
+            if total == 0:
+                freq = own * is_alone
+            else:
+                freq = own * ((100 - alone_share) * used[syllable] + alone_share * total * is_alone) // (100 * total)
+            singles[(hanzi, syllable)] = max(floor, freq)
+    return singles
+
+
+def rarest_hanzi_weight(text, usage_weight):
+    return min(usage_weight[hanzi] for hanzi in text)
+
+
+def select_words(words, readings, budget):
+    """Keeps the most frequent multi-hanzi words within the budget.
+
+    Many words share the same small frequency; among those, words whose
+    rarest hanzi is more used come first, then text order, so that the cut is
+    deterministic and not biased by code point alone.
+    """
+    usage_weight = collections.Counter()
+    for text in readings:
+        for hanzi in text:
+            usage_weight[hanzi] += words[text]
+    multi = [text for text in readings if len(text) > 1]
+    multi.sort(key=lambda t: (-words[t], -rarest_hanzi_weight(t, usage_weight), t))
+    return multi[:max(0, budget)]
+
+
+def build(args):
+    words = read_word_list(args.word_list)
+    texts = simplified_only(sorted(words))
+    context = annotate(texts, "context")
+    readings = {t: s for t, s in context.items() if plain_reading(t, s)}
+
+    singles = single_hanzi_lemmas(words, readings, args.single_floor, args.alone_share)
+    kept = select_words(words, readings, args.max_lemmas - len(singles))
+    lemmas = collections.Counter(singles)
+    for text in kept:
+        lemmas[(text, " ".join(readings[text]))] += words[text]
+    return lemmas
+
+
+def check_lexicon(lemmas, max_lemmas):
+    """Stops with a message if the lexicon breaks what the dictionary needs."""
+    readings_of = collections.defaultdict(set)
+    for text, syllables in lemmas:
+        if len(text) == 1:
+            readings_of[text].add(syllables)
+    syllable_set = set()
+    for text, syllables in lemmas:
+        split = syllables.split()
+        if not HANZI_RUN.fullmatch(text) or not plain_reading(text, split):
+            sys.exit(f"bad lemma {text} {syllables}")
+        for hanzi, syllable in zip(text, split):
+            if syllable not in readings_of[hanzi]:
+                sys.exit(f"{text} reads {hanzi} as {syllable}, which {hanzi} alone lacks")
+        syllable_set.update(split)
+    if len(lemmas) > max_lemmas:
+        sys.exit(f"{len(lemmas)} lemmas, more than {max_lemmas}")
+    if len(syllable_set) > MAX_SYLLABLES:
+        sys.exit(f"{len(syllable_set)} distinct syllables, more than {MAX_SYLLABLES}")
+    return syllable_set
+
+
+def write_lexicon(lemmas, path, header):
+    lines = [f"# {line}\n" if line else "#\n" for line in header]
+    for (text, syllables), freq in sorted(lemmas.items()):
+        lines.append(f"{text} {freq} {syllables}\n")
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.writelines(lines)
+    os.replace(tmp, path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--word-list", required=True, help="the segmenter's dict.txt")
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--max-lemmas", type=int, default=300000,
+                        help="lines in total, single-hanzi readings included")
+    parser.add_argument("--single-floor", type=int, default=1,
+                        help="least frequency of a single-hanzi reading")
+    parser.add_argument("--alone-share", type=int, default=50,
+                        help="percent of a hanzi's own frequency given to its reading alone")
+    parser.add_argument("--source-note", default="",
+                        help="one line naming the sources and versions, for the header")
+    args = parser.parse_args()
+
+    lemmas = build(args)
+    syllables = check_lexicon(lemmas, args.max_lemmas)
+    header = [
+        "Morvane system lexicon: TEXT FREQ SYLLABLE... (format in data/README.md).",
+        "Generated by data/generate.sh; do not edit by hand.",
+    ]
+    if args.source_note:
+        header.append(args.source_note)
+    header.append(f"{len(lemmas)} lemmas, {len(syllables)} distinct syllables.")
+    write_lexicon(lemmas, args.output, header)
+    print(f"{args.output}: {len(lemmas)} lemmas, {len(syllables)} syllables", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
