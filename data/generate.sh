@@ -5,13 +5,28 @@
 #   - dict.txt of the Debian package python3-jieba (downloaded, not installed)
 #   - readings by the npm package pinyin-pro (version pinned in package.json)
 #   - traditional-only entries filtered out with Debian's opencc
-# Extra arguments go to make_lexicon.py (for example --max-lemmas 250000).
+#   - the corpus counts in corpus_counts.tsv
+#
+#   generate.sh [--recount] [make_lexicon.py options]
+#
+# --recount first rebuilds corpus_counts.tsv from the Debian packages
+# libreoffice-help-zh-cn and debian-handbook (downloaded, not installed).
+# Other arguments go to make_lexicon.py (for example --corpus-weight 30).
 set -eu
+
+recount=no
+if [ "${1:-}" = "--recount" ]; then
+  recount=yes
+  shift
+fi
 
 JIEBA_VERSION=0.42.1-3
 JIEBA_DICT_SHA256=7197c3211ddd98962b036cdf40324d1ea2bfaa12bd028e68faa70111a88e12a8
 OPENCC_VERSION=1.1.6+ds1-1
 PINYIN_PRO_VERSION=3.29.5
+LIBREOFFICE_HELP_VERSION=4:7.4.7-1+deb12u14
+HANDBOOK_VERSION=11.20220922
+CORPUS_MIN_COUNT=2
 
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -43,13 +58,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 chown _apt "$work" 2>/dev/null || true  # lets apt fetch without its root warning
-(cd "$work" && apt-get download -q "python3-jieba=$JIEBA_VERSION") ||
-  fail "cannot download python3-jieba $JIEBA_VERSION"
-dpkg-deb -x "$work"/python3-jieba_*.deb "$work/jieba"
-dict=$(find "$work/jieba" -path '*/jieba/dict.txt' | head -n 1)
+
+# fetch PACKAGE VERSION: downloads and unpacks a Debian package into $work/PACKAGE.
+fetch() {
+  (cd "$work" && apt-get download -q "$1=$2") || fail "cannot download $1 $2"
+  dpkg-deb -x "$work/$1"_*.deb "$work/$1"
+}
+
+fetch python3-jieba "$JIEBA_VERSION"
+dict=$(find "$work/python3-jieba" -path '*/jieba/dict.txt' | head -n 1)
 [ -n "$dict" ] || fail "python3-jieba has no jieba/dict.txt"
 echo "$JIEBA_DICT_SHA256  $dict" | sha256sum -c --quiet - || fail "unexpected dict.txt"
 
-python3 make_lexicon.py --word-list "$dict" --output lexicon.txt \
+if [ "$recount" = yes ]; then
+  fetch libreoffice-help-zh-cn "$LIBREOFFICE_HELP_VERSION"
+  fetch debian-handbook "$HANDBOOK_VERSION"
+  # The segmenter is the pure-Python module of the package just unpacked.
+  PYTHONPATH=$(dirname "$(dirname "$dict")") python3 count_corpus.py \
+    "$work/libreoffice-help-zh-cn/usr/share/libreoffice/help/zh-CN" \
+    "$work/debian-handbook/usr/share/doc/debian-handbook/html/zh-CN" \
+    --output corpus_counts.tsv --min-count "$CORPUS_MIN_COUNT" \
+    --source-note "Sources: libreoffice-help-zh-cn $LIBREOFFICE_HELP_VERSION, debian-handbook $HANDBOOK_VERSION zh-CN, segmented by python3-jieba $JIEBA_VERSION."
+fi
+
+python3 make_lexicon.py --word-list "$dict" --corpus-counts corpus_counts.tsv --output lexicon.txt \
   --source-note "Sources: python3-jieba $JIEBA_VERSION dict.txt, pinyin-pro $PINYIN_PRO_VERSION, opencc $OPENCC_VERSION t2s." \
   "$@"

@@ -149,8 +149,62 @@ def select_words(words, readings, budget):
     return multi[:max(0, budget)]
 
 
+def read_corpus_counts(path):
+    """Returns (word counts, pair/triple counts, corpus word total).
+
+    N-grams are keyed by their text; n-grams of different segmentations with
+    the same text add up.
+    """
+    unigrams = collections.Counter()
+    phrases = {2: collections.Counter(), 3: collections.Counter()}
+    total = 0
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#"):
+                fields = line.split()
+                if "words" in fields:
+                    total = int(fields[fields.index("words") + 1])
+                continue
+            count, _, gram = line.rstrip("\n").partition("\t")
+            parts = gram.split(" ")
+            text = "".join(parts)
+            if len(parts) == 1:
+                unigrams[text] += int(count)
+            elif HANZI_RUN.fullmatch(text):
+                phrases[len(parts)][text] += int(count)
+    if total <= 0:
+        sys.exit(f"{path}: no word total in the header")
+    return unigrams, phrases, total
+
+
+def merge_corpus(words, corpus, args):
+    """Interpolates word frequencies with corpus counts and adds phrases.
+
+    With W the total of the word list and C that of the corpus words, and the
+    weights in percent: freq = (100 - corpus_weight) % of the list's frequency
+    + corpus_weight % of the corpus count scaled by W / C. A pair or triple
+    counted at least its minimum adds phrase_weight % of its scaled count.
+    Integer division; lemmas that end at 0 are left out.
+    """
+    unigrams, phrases, corpus_total = corpus
+    list_total = sum(words.values())
+    lam = args.corpus_weight
+    merged = collections.Counter()
+    for text in set(words) | set(unigrams):
+        merged[text] = ((100 - lam) * words[text] * corpus_total
+                        + lam * unigrams[text] * list_total) // (100 * corpus_total)
+    minimum = {2: args.pair_min_count, 3: args.triple_min_count}
+    for n, counts in phrases.items():
+        for text, count in counts.items():
+            if count >= minimum[n]:
+                merged[text] += args.phrase_weight * count * list_total // (100 * corpus_total)
+    return collections.Counter({t: f for t, f in merged.items() if f > 0})
+
+
 def build(args):
     words = read_word_list(args.word_list)
+    if args.corpus_counts:
+        words = merge_corpus(words, read_corpus_counts(args.corpus_counts), args)
     texts = simplified_only(sorted(words))
     context = annotate(texts, "context")
     readings = {t: s for t, s in context.items() if plain_reading(t, s)}
@@ -205,6 +259,15 @@ def main():
                         help="least frequency of a single-hanzi reading")
     parser.add_argument("--alone-share", type=int, default=50,
                         help="percent of a hanzi's own frequency given to its reading alone")
+    parser.add_argument("--corpus-counts", help="counts of count_corpus.py to merge in")
+    parser.add_argument("--corpus-weight", type=int, default=0,
+                        help="percent of a word's frequency taken from the corpus")
+    parser.add_argument("--phrase-weight", type=int, default=0,
+                        help="percent of a phrase's scaled corpus count it gets as frequency")
+    parser.add_argument("--pair-min-count", type=int, default=3,
+                        help="least corpus count of a word pair to become a lemma")
+    parser.add_argument("--triple-min-count", type=int, default=3,
+                        help="least corpus count of a word triple to become a lemma")
     parser.add_argument("--source-note", default="",
                         help="one line naming the sources and versions, for the header")
     args = parser.parse_args()
