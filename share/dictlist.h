@@ -1,2 +1,96 @@
 // SPDX-License-Identifier: MIT
+// The lemma list of the system dictionary: the text of every system lemma,
+// the readings of every single hanzi, and predictions.
+//
+// A lemma's id is its place in a list grouped by length: the lemma of L hanzi
+// at index k of its group has id len_start_id_[L - 1] + k and its text at
+// len_start_pos_[L - 1] + k * L in lemma_buf_.
+//
+// Error contract: load returns false for a short read, a failed allocation or
+// a section whose counts, order or readings are inconsistent (so that no later
+// lookup can leave its arrays). lemma_string_of answers 0 for any unusable
+// request. spelling_ids_of_hanzi and predict raise MV_CHECK for requests that
+// break their preconditions; every other query needs a loaded list.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dictdef.h"
+
+class QIODevice;
+
+namespace ime_pinyin {
+
+class SpellingTrie;
+
+class DictList {
+ public:
+  // Compares the leading code units of two UTF-16 strings; negative, zero or
+  // positive as for bsearch.
+  using CompareFunction = int (*)(const void *, const void *);
+
+  DictList();
+  ~DictList();
+  DictList(const DictList &) = delete;
+  DictList &operator=(const DictList &) = delete;
+
+  // Reads the lemma list section. The spelling trie must already hold the
+  // same file's spelling table: readings are checked against it.
+  bool load(QIODevice *device);
+  // Frees the three arrays; initialized() keeps its value.
+  void release();
+
+  // Writes the lemma's hanzi and a zero; returns the number of hanzi, or 0
+  // when the id is unknown or the lemma and its terminator do not fit in max.
+  uint16_t lemma_string_of(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) const;
+
+  // Writes the full spelling ids with which hanzi can be read, narrowed by
+  // half_splid unless it is 0; at most max_splids - 1 ids. The hanzi must
+  // have a reading.
+  uint16_t spelling_ids_of_hanzi(char16 hanzi, uint16_t half_splid, uint16_t *splids,
+                                 uint16_t max_splids) const;
+
+  // The first lemma of word_len hanzi for which cmp(key, lemma) is 0, as a
+  // pointer into the lemma text; null when there is none.
+  const char16 *find_first_with_prefix(const char16 *key, uint16_t word_len,
+                                       CompareFunction cmp) const;
+
+  // Writes predictions for lemmas that begin with the hzs_len hanzi of
+  // last_hzs, dropping those already held in the b4_used items before
+  // npre_items; returns how many were written.
+  size_t predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items, size_t npre_max,
+                 size_t b4_used) const;
+
+  // The number of hanzi of a lemma id of this list, 0 if the list holds no such id.
+  uint16_t lemma_length_of(LemmaIdType id_lemma) const;
+
+  bool initialized() const { return initialized_; }
+  uint32_t single_num() const { return single_num_; }
+  // 9 entries each: [L - 1] is the first position / id of the lemmas of L
+  // hanzi; [8] is the text length / one past the last id.
+  const uint32_t *len_start_pos() const { return len_start_pos_; }
+  const uint32_t *len_start_id() const { return len_start_id_; }
+  // Comparison of the first n (1 to 8) code units.
+  CompareFunction compare_n(uint16_t n) const { return compare_n_[n - 1]; }
+
+ private:
+  // Start positions and ids agree with each other and with the bytes left.
+  bool counts_are_consistent(QIODevice *device) const;
+  // Singles sorted, readings valid in the spelling table, every hanzi of
+  // every lemma has a reading, each length group sorted.
+  bool content_is_consistent() const;
+  LemmaIdType id_at_position(const char16 *lemma, uint16_t word_len) const;
+
+  bool initialized_ = false;
+  const SpellingTrie *spl_trie_;  // not owned: the process-wide spelling trie
+  uint32_t single_num_ = 0;
+  char16 *single_hz_ = nullptr;       // owned: single_num_ hanzi, ascending
+  uint16_t *single_splid_ = nullptr;  // owned: full id * 32 + half id, parallel to single_hz_
+  char16 *lemma_buf_ = nullptr;       // owned: len_start_pos_[8] code units, no terminators
+  uint32_t len_start_pos_[kMaxLemmaLen + 1] = {};
+  uint32_t len_start_id_[kMaxLemmaLen + 1] = {};
+  CompareFunction compare_n_[kMaxLemmaLen];
+};
+
+}  // namespace ime_pinyin

@@ -1,2 +1,196 @@
 // SPDX-License-Identifier: MIT
+// The read-only system dictionary: a trie keyed by spelling ids whose nodes
+// list the lemmas that end there, with its lemma list, its loader and the
+// milestones of partial matches.
+//
+// Error contract: open_dict returns false for a file that cannot be read or
+// that breaks any invariant the lookups rely on; such a file is never kept
+// half-loaded. A first level with more nodes than the spelling table has
+// spellings raises MV_CHECK. On a loaded dictionary the lookups raise MV_CHECK
+// only for requests that break their preconditions (for example a half id
+// that covers no spelling); before a successful open they find nothing.
+//
+// The spelling trie and the unigram table are process-wide: opening another
+// system dictionary, in any DictTrie, replaces them for every DictTrie, so a
+// DictTrie opened earlier must be opened again before it is used.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "atomdictbase.h"
+#include "dictdef.h"
+#include "dictlist.h"
+
+class QIODevice;
+
+namespace ime_pinyin {
+
+class SpellingTrie;
+
+// A node of the first level, the root and its sons, 16 bytes as in the file.
+struct LmaNodeLe0 {
+  uint32_t son_1st_off;   // root: index in the first level of its first son, always 1;
+                          // first-level node: index in the deep nodes of its first son
+  uint32_t homo_1st_off;  // index, in 3-byte entries of the lemma id buffer, of the first
+                          // lemma that ends here
+  uint16_t spl_idx;       // full spelling id leading into this node
+  uint16_t son_num;       // sons, consecutive from son_1st_off, ascending by spl_idx
+  uint16_t homo_num;      // lemmas ending here, consecutive from homo_1st_off
+  uint16_t padding;       // not read
+};
+static_assert(sizeof(LmaNodeLe0) == 16, "first-level nodes are 16-byte file records");
+static_assert(std::is_trivially_copyable<LmaNodeLe0>::value, "read straight from the file");
+
+// A node of the second and deeper levels, 10 bytes as in the file. Its two
+// indexes are 24 bits wide, split into a low 16-bit and a high 8-bit part.
+struct LmaNodeGe1 {
+  uint16_t son_1st_off_l;   // low 16 bits of the index in the deep nodes of the first son
+  uint16_t homo_1st_off_l;  // low 16 bits of the index of the first lemma entry
+  uint16_t spl_idx;         // full spelling id leading into this node
+  uint8_t son_num;          // sons, consecutive from the first son, ascending by spl_idx
+  uint8_t homo_num;         // lemmas ending here, consecutive from the first lemma entry
+  uint8_t son_1st_off_h;    // high 8 bits of the first son index
+  uint8_t homo_1st_off_h;   // high 8 bits of the first lemma entry index
+};
+static_assert(sizeof(LmaNodeGe1) == 10, "deep nodes are 10-byte file records");
+static_assert(std::is_trivially_copyable<LmaNodeGe1>::value, "read straight from the file");
+
+// The 24-bit indexes of a deep node.
+inline uint32_t son_1st_off_of(const LmaNodeGe1 &node) {
+  return (static_cast<uint32_t>(node.son_1st_off_h) << 16) + node.son_1st_off_l;
+}
+inline uint32_t homo_1st_off_of(const LmaNodeGe1 &node) {
+  return (static_cast<uint32_t>(node.homo_1st_off_h) << 16) + node.homo_1st_off_l;
+}
+inline void set_son_1st_off(LmaNodeGe1 *node, uint32_t offset) {
+  node->son_1st_off_l = static_cast<uint16_t>(offset);
+  node->son_1st_off_h = static_cast<uint8_t>(offset >> 16);
+}
+inline void set_homo_1st_off(LmaNodeGe1 *node, uint32_t offset) {
+  node->homo_1st_off_l = static_cast<uint16_t>(offset);
+  node->homo_1st_off_h = static_cast<uint8_t>(offset >> 16);
+}
+
+// Bytes per entry of the lemma id buffer: an id, least significant byte first.
+constexpr uint32_t kLemmaIdSize = 3;
+
+class DictTrie : public AtomDictBase {
+ public:
+  static constexpr size_t kMaxMileStones = 100;
+  static constexpr size_t kMaxMarks = 600;
+  static constexpr size_t kMaxNodeFront = 200;
+
+  DictTrie();
+  ~DictTrie() override;
+  DictTrie(const DictTrie &) = delete;
+  DictTrie &operator=(const DictTrie &) = delete;
+
+  bool open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) override;
+  bool close_dict() override;
+  size_t lemma_count() override;
+  void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
+  MileStoneHandle extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                 LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) override;
+  size_t lookup_lemmas(const uint16_t *splid_str, uint16_t splid_str_len, LpiItem *lpi_items,
+                       size_t lpi_max) override;
+  uint16_t lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) override;
+  uint16_t lemma_spelling_ids(LemmaIdType id_lemma, uint16_t *splids, uint16_t splids_max,
+                              bool arg_valid) override;
+  size_t predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items, size_t npre_max,
+                 size_t b4_used) override;
+  LemmaIdType add_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t lemma_len,
+                        uint16_t count) override;
+  LemmaIdType update_lemma(LemmaIdType lemma_id, int16_t delta_count, bool selected) override;
+  LemmaIdType find_lemma_id(const char16 *lemma_str, const uint16_t *splids,
+                            uint16_t lemma_len) override;
+  LmaScoreType lemma_score_of(const char16 *lemma_str, const uint16_t *splids,
+                              uint16_t lemma_len) override;
+  LmaScoreType lemma_score(LemmaIdType lemma_id) override;
+  bool remove_lemma(LemmaIdType lemma_id) override;
+  size_t total_lemma_count() override;
+  void set_others_total(size_t count) override;
+  void flush() override;
+
+  // True when the lemma id ends at the node reached by the n spelling ids.
+  bool path_has_lemma(const uint16_t *splids, uint16_t n, LemmaIdType id);
+
+  // Counts and the lemma list of the loaded dictionary (all 0 / null before a
+  // successful open), for tools that describe a dictionary.
+  uint32_t first_level_node_count() const { return lma_node_num_le0_; }
+  uint32_t deep_node_count() const { return lma_node_num_ge1_; }
+  uint32_t lemma_num() const { return lemma_num_; }
+  uint32_t top_lemma_num() const { return top_lemma_num_; }
+  const DictList *dict_list() const { return dict_list_; }
+  // Milestones in use (1 when there are none) and marks in use.
+  uint16_t mile_stones_pos() const { return mile_stones_pos_; }
+  uint16_t marks_pos() const { return marks_pos_; }
+
+ private:
+  // A run of node_num consecutive nodes at one level from node_offset: in
+  // root_ for first-level nodes, in nodes_ge1_ for deeper ones.
+  struct ParsingMark {
+    uint32_t node_offset : 24;
+    uint32_t node_num : 8;
+  };
+  // The marks made by one extension step.
+  struct MileStone {
+    uint16_t mark_start;
+    uint16_t mark_num;
+  };
+
+  bool loaded() const { return nullptr != root_; }
+  // Frees the trie's arrays, and the lemma list when asked.
+  void free_dict_data(bool free_dict_list);
+  // Reads the trie section.
+  bool load_dict(QIODevice *device);
+  // Checks everything the lookups rely on across the four sections.
+  bool verify_dict(LemmaIdType start_id, LemmaIdType end_id) const;
+
+  LemmaIdType lemma_id_at(uint32_t entry) const;
+  void fill_item(LpiItem *item, LemmaIdType id, uint16_t lma_len) const;
+  // Writes a node's lemmas from *lpi_num on while there is room; adds to *lpi_num.
+  void fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len, LpiItem *lpi_items,
+                   size_t lpi_max, size_t *lpi_num) const;
+  // Whether id_start .. id_start + id_num - 1 are full ids of this trie.
+  bool is_full_range(uint32_t id_start, uint32_t id_num) const;
+
+  // The three kinds of extension step: from the root, from marks of
+  // first-level nodes, from marks of deeper nodes.
+  MileStoneHandle extend_from_root(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                   LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
+  template <typename Node>
+  MileStoneHandle extend_from_marks(const Node *nodes, uint32_t node_count,
+                                    MileStoneHandle from_handle, const DictExtArgs *dep,
+                                    LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
+
+  // Appends to next the sons, with a spelling id in [id_start, id_end), of the
+  // front's nodes (indexes into nodes); returns the new size of next.
+  template <typename Node>
+  size_t collect_sons(const Node *nodes, const uint32_t *front, size_t front_num, uint32_t id_start,
+                      uint32_t id_end, uint32_t *next) const;
+  // The check made before visiting each son of a node.
+  void check_son_offset(const LmaNodeLe0 *node) const;
+  void check_son_offset(const LmaNodeGe1 *node) const;
+
+  DictList *dict_list_ = nullptr;    // owned
+  const SpellingTrie *spl_trie_;     // not owned: the process-wide spelling trie
+  LmaNodeLe0 *root_ = nullptr;       // owned: lma_node_num_le0_ nodes, the root first
+  LmaNodeGe1 *nodes_ge1_ = nullptr;  // owned: lma_node_num_ge1_ nodes
+  // Owned: for full id s, at s - 30, the position in root_ of its node; the
+  // entry one past the last full id is lma_node_num_le0_.
+  uint16_t *splid_le0_pos_ = nullptr;
+  uint32_t lma_node_num_le0_ = 0;
+  uint32_t lma_node_num_ge1_ = 0;
+  unsigned char *lemma_ids_ = nullptr;  // owned: lemma_ids_len_ bytes, 3 per lemma id
+  uint32_t lemma_ids_len_ = 0;
+  uint32_t lemma_num_ = 0;
+  uint32_t top_lemma_num_ = 0;
+  ParsingMark *marks_ = nullptr;  // owned: kMaxMarks
+  uint16_t marks_pos_ = 0;
+  MileStone *mile_stones_ = nullptr;  // owned: kMaxMileStones; index 0 never used
+  uint16_t mile_stones_pos_ = 1;
+};
+
+}  // namespace ime_pinyin
