@@ -1,2 +1,175 @@
 // SPDX-License-Identifier: MIT
+// The decoder: a lattice over the letter positions of the pinyin input, the
+// best split of the letters into spellings and lemmas, and the candidate list.
+//
+// Error contract: init returns false for a missing path, memory that cannot be
+// had or a system dictionary that does not load; every other operation
+// returns false, 0 or null while the decoder is not ready. A broken invariant
+// of the lattice raises MV_CHECK; so does a first spelling step for which the
+// system dictionary records no milestone (its milestones are full on a long
+// input), which the exported layer answers by retrying with a shorter input.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dictdef.h"
+
+namespace ime_pinyin {
+
+class AtomDictBase;
+class SpellingParser;
+class SpellingTrie;
+
+// One lemma ending at a lattice row: the tip of a path from the root.
+struct MatrixNode {
+  LemmaIdType id;    // lemma id (24 bits used); 0 for the root
+  float score;       // sum of the item scores of the path's lemmas; lower is better
+  MatrixNode *from;  // previous node of the path; null for the root
+  uint16_t dmi_fr;   // match record of the lemma's last spelling; kNoDmi for the root
+  uint16_t step;     // the row where the lemma ends
+};
+
+// One state of a dictionary match ending at a row: a chain of spellings that
+// is a prefix of the spellings of some lemma in at least one dictionary.
+struct DictMatchInfo {
+  MileStoneHandle dict_handles[2];  // [0] system, [1] user dictionary; 0 means no match there
+  uint16_t dmi_fr;                  // record this one extends; kNoDmi at the chain's start
+  uint16_t spl_id;                  // spelling id added by this step
+  uint8_t dict_level : 7;           // spellings in the chain, 1 to kMaxLemmaLen
+  uint8_t splid_end_split : 1;      // the step's span ends with a separator
+  uint8_t splstr_len : 7;           // letters covered by the whole chain
+  uint8_t all_full_id : 1;          // every spelling of the chain is a full id
+};
+static_assert(sizeof(DictMatchInfo) == 10, "match records are packed to 10 bytes");
+
+// One row of the lattice: the position after the first k letters. A row's
+// nodes and match records are consecutive runs of the two pools.
+struct MatrixRow {
+  uint16_t mtrx_nd_pos;          // pool index of the row's first node
+  uint16_t dmi_pos;              // pool index of the row's first match record
+  uint16_t mtrx_nd_num;          // nodes, at most kMaxNodesPerRow, ascending by score
+  uint16_t dmi_num : 15;         // match records
+  uint16_t dmi_has_full_id : 1;  // a record of the row was made with a full id; set for row 0
+  MatrixNode *mtrx_nd_fixed;     // node ending the fixed prefix here: the root for row 0, else null
+};
+
+// An item with its text, used while one group of candidates is de-duplicated;
+// the records live in the free tail of the item buffer.
+struct LpiStrItem {
+  LpiItem lpi;
+  char16 str[9];  // the lemma's text, zero-terminated
+};
+static_assert(sizeof(LpiStrItem) == 28, "the de-duplication tail is sized for 28-byte records");
+
+class MatrixSearch {
+ public:
+  static constexpr uint32_t kMaxLetters = kMaxRowNum - 1;  // letters decoded at most
+  static constexpr uint16_t kMtrxNdPoolSize = 200;
+  static constexpr uint16_t kMaxNodesPerRow = 5;
+  static constexpr uint16_t kDmiPoolSize = 800;
+  static constexpr size_t kMaxLpiItems = 1450;
+  static constexpr uint16_t kMaxSpanLen = 7;
+  static constexpr uint32_t kMaxPathSpellings = 9;
+  static constexpr uint16_t kLemmaStrBufLen = kMaxLemmaLen + 1;
+  static constexpr double kPruneScoreGap = 8000;
+  static constexpr uint16_t kNoDmi = 0xFFFF;
+
+  MatrixSearch();
+  ~MatrixSearch();
+  MatrixSearch(const MatrixSearch &) = delete;
+  MatrixSearch &operator=(const MatrixSearch &) = delete;
+
+  // Opens both dictionaries and allocates the lattice storage. A user
+  // dictionary that does not load is dropped and the decoder works without it.
+  bool init(const char *fn_sys_dict, const char *fn_usr_dict);
+  // Writes back the user dictionary and frees everything init made.
+  void close();
+  // Kept for the caller; a search is bounded by the fixed capacities instead.
+  void set_max_lengths(uint32_t max_spelling_len, uint32_t max_hanzi_len);
+  // Returns the lattice to row 0 with the root alone.
+  bool reset_search();
+  // Decodes up to 39 letters; returns the number of letters accepted.
+  uint32_t search(const char *py, uint32_t py_len);
+
+  // The sentence plus the lemma candidates; 0 when no path covers the input.
+  uint32_t candidate_count();
+  // Writes candidate cand_id, zero-terminated; null when it does not fit max_len units.
+  char16 *get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
+  uint32_t fixed_length();
+  // The letter buffer (the decoded letters, maybe followed by undecoded ones).
+  const char *decoded_letters(uint32_t *decoded_len);
+
+ private:
+  // Destroys the dictionaries and the parser, releases the share buffer.
+  void free_resource();
+  bool alloc_resource();
+
+  bool reset_search_to(uint32_t row);
+  bool decode_letter();
+  // Extends every match record of row `begin`, then the root, by the span
+  // of len letters ending at row pos.
+  void extend_span(uint16_t begin, uint16_t len, uint16_t splid, bool end_split,
+                   uint16_t *longest_ext);
+  // Fills dep_->splids from the chain that ends at dmi_s.
+  void fill_chain_splids(const DictMatchInfo *dmi_s);
+  uint16_t extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s);
+  void fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, uint16_t dmi_fr,
+                uint16_t spl_id, uint16_t dict_level, bool splid_end_split, uint16_t splstr_len,
+                bool all_full_id);
+  uint16_t extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
+                          uint16_t dmi_fr, uint16_t res_row);
+  void trace_best_path();
+  // Turns the path arrays, collected from the end backwards, into input order.
+  void reverse_collected_path();
+
+  void prepare_candidates();
+  uint32_t collect_lemma_items(const uint16_t *splids, uint16_t splid_num, LpiItem *lma_buf,
+                               size_t max_lma_buf, const char16 *pfullsent, bool sort_by_psb);
+  size_t dedup_by_text(LpiItem *lma_buf, size_t num, size_t max_lma_buf, const char16 *pfullsent);
+  size_t dedup_by_hanzi(LpiItem *lma_buf, size_t num, const char16 *pfullsent);
+  uint16_t get_lemma_text(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max);
+  char16 *build_sentence(char16 *buf, uint32_t buf_len, uint16_t *text_len);
+  // True when the last decoded row holds a node, so a path covers the input.
+  bool has_full_path() const;
+
+  bool ready_ = false;
+  SpellingTrie *spl_trie_;                // not owned: the process-wide spelling trie
+  AtomDictBase *dict_trie_ = nullptr;     // owned: the system dictionary
+  AtomDictBase *user_dict_ = nullptr;     // owned; null when it did not load
+  SpellingParser *spl_parser_ = nullptr;  // owned
+  uint32_t max_spelling_len_ = kMaxLetters;
+  uint32_t max_hanzi_len_ = kMaxRowNum;
+
+  char letters_[kMaxRowNum] = {};  // zero-terminated; the first decoded_len_ are decoded
+  uint32_t decoded_len_ = 0;       // letters decoded: the last row in use
+
+  // One allocation, carved into the four arrays below. The pools are bump
+  // allocators: a row opens at the current counters and they are only ever
+  // rewound to the end of an earlier row, never freed piece by piece.
+  uint32_t *share_buf_ = nullptr;
+  MatrixNode *mtrx_nd_pool_ = nullptr;  // kMtrxNdPoolSize nodes; node 0 is the root
+  uint16_t mtrx_nd_pool_used_ = 0;
+  DictMatchInfo *dmi_pool_ = nullptr;  // kDmiPoolSize records
+  uint16_t dmi_pool_used_ = 0;
+  MatrixRow *matrix_ = nullptr;  // kMaxRowNum rows
+  DictExtArgs *dep_ = nullptr;   // refilled before every dictionary extension
+
+  // The best path, in input order: lemma k covers the spellings from
+  // lma_start_[k] to lma_start_[k + 1]; spelling k begins at row spl_start_[k].
+  uint32_t lma_id_num_ = 0;
+  uint16_t lma_start_[kMaxRowNum] = {};
+  LemmaIdType lma_id_[kMaxRowNum] = {};
+  uint32_t fixed_lmas_ = 0;
+  uint32_t spl_id_num_ = 0;
+  uint16_t spl_start_[kMaxRowNum] = {};
+  uint16_t spl_id_[kMaxRowNum] = {};
+  uint32_t fixed_hzs_ = 0;
+
+  // During a search the items of the latest extension, afterwards the
+  // candidate list (candidate i is item i - 1).
+  LpiItem lpi_items_[kMaxLpiItems];
+  uint32_t lpi_total_ = 0;
+};
+
+}  // namespace ime_pinyin
