@@ -1,1 +1,54 @@
 // SPDX-License-Identifier: MIT
+#include "decoderfront.h"
+
+#include "matrixsearch.h"
+
+namespace ime_pinyin {
+
+MatrixSearch *g_decoder = nullptr;
+
+bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict) {
+  // The old decoder is not closed: whatever it held is dropped unflushed.
+  delete g_decoder;
+  g_decoder = new MatrixSearch();
+  return g_decoder->init(fn_sys_dict, fn_usr_dict);
+}
+
+void decoder_close() {
+  if (g_decoder != nullptr) {
+    g_decoder->close();
+    delete g_decoder;
+  }
+  g_decoder = nullptr;
+}
+
+void decoder_set_max_lengths(int32_t max_spelling_len, int32_t max_hanzi_len) {
+  if (g_decoder != nullptr)
+    g_decoder->set_max_lengths(static_cast<uint32_t>(max_spelling_len),
+                               static_cast<uint32_t>(max_hanzi_len));
+}
+
+bool decoder_reset_search() {
+  return g_decoder != nullptr && g_decoder->reset_search();
+}
+
+uint32_t decoder_search(const char *py, uint32_t py_len) {
+  if (g_decoder == nullptr)
+    return 0;
+  g_decoder->search(py, py_len);
+  return g_decoder->candidate_count();
+}
+
+const char *decoder_decoded_letters(uint32_t *decoded_len) {
+  return g_decoder != nullptr ? g_decoder->decoded_letters(decoded_len) : nullptr;
+}
+
+uint32_t decoder_fixed_length() {
+  return g_decoder != nullptr ? g_decoder->fixed_length() : 0;
+}
+
+char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len) {
+  return g_decoder != nullptr ? g_decoder->get_candidate(cand_id, cand_str, max_len) : nullptr;
+}
+
+}  // namespace ime_pinyin

@@ -20,8 +20,18 @@
 
 namespace Morvane {
 
+// The special members of the four records are declared here and defined in the
+// library, so that they are exported by name; all of them are the memberwise ones.
+
 // What Initialize needs.
 struct MORVANE_EXPORT InitArg {
+  InitArg();
+  InitArg(const InitArg &other);
+  InitArg(InitArg &&other) noexcept;
+  InitArg &operator=(const InitArg &other);
+  InitArg &operator=(InitArg &&other) noexcept;
+  ~InitArg();
+
   bool isDebug = false;       // log the engine failures a search absorbs (Qt warning log)
   bool enablePinyin = false;  // open the pinyin engine if it is not open yet
   QString sysDictPath;        // the system dictionary file (read only)
@@ -30,6 +40,13 @@ struct MORVANE_EXPORT InitArg {
 
 // One search request.
 struct MORVANE_EXPORT SearchInArg {
+  SearchInArg();
+  SearchInArg(const SearchInArg &other);
+  SearchInArg(SearchInArg &&other) noexcept;
+  SearchInArg &operator=(const SearchInArg &other);
+  SearchInArg &operator=(SearchInArg &&other) noexcept;
+  ~SearchInArg();
+
   qint32 imeType = 0;         // 0 unspecified (rejected), 1 pinyin
   qint32 maxSpellingLen = 0;  // handed to the decoder; 0 stands for 39
   qint32 maxHanziLen = 0;     // handed to the decoder; 0 stands for 40
@@ -40,6 +57,13 @@ struct MORVANE_EXPORT SearchInArg {
 
 // One search result.
 struct MORVANE_EXPORT SearchOutArg {
+  SearchOutArg();
+  SearchOutArg(const SearchOutArg &other);
+  SearchOutArg(SearchOutArg &&other) noexcept;
+  SearchOutArg &operator=(const SearchOutArg &other);
+  SearchOutArg &operator=(SearchOutArg &&other) noexcept;
+  ~SearchOutArg();
+
   QString srcSpelling;         // the request's letters, unchanged
   QString imeSpelling;         // the letters the decoder holds after the search
   quint32 totalCandsSize = 0;  // candidates, the whole-input candidate included
@@ -57,6 +81,13 @@ struct MORVANE_EXPORT SearchOutArg {
 // The outcome of a call. Converts to true when an error is recorded.
 class MORVANE_EXPORT Error {
  public:
+  Error();
+  Error(const Error &other);
+  Error(Error &&other) noexcept;
+  Error &operator=(const Error &other);
+  Error &operator=(Error &&other) noexcept;
+  ~Error();
+
   void clear();
   QString getMsg() const;
   void setMsg(const QString &msg);

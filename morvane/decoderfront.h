@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The decoder front: the one decoder of the process and the entry points
+// through which the exported layer creates, drives and destroys it.
+//
+// Error contract: no entry point reports an error of its own. Without a
+// decoder each returns a neutral value (false, 0 or null) and does nothing
+// else; a decoder that is not ready answers the same way by itself. Engine
+// check failures raised inside the decoder pass through unchanged.
+// Not exported, and not safe for overlapping calls.
+#pragma once
+
+#include <cstdint>
+
+#include "dictdef.h"
+
+namespace ime_pinyin {
+
+class MatrixSearch;
+
+// The process-wide decoder, null until decoder_open; owned by this front.
+extern MatrixSearch *g_decoder;
+
+// Replaces any decoder (destroyed without closing) with a new one and opens
+// it over the two files (zero-terminated UTF-8 paths). True when it is ready;
+// on false the new decoder stays in place, present but not ready.
+bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict);
+// Closes the decoder (the user dictionary writes back) and destroys it.
+void decoder_close();
+void decoder_set_max_lengths(int32_t max_spelling_len, int32_t max_hanzi_len);
+bool decoder_reset_search();
+// Decodes the letters; returns the candidate count, the whole-input candidate included.
+uint32_t decoder_search(const char *py, uint32_t py_len);
+// The decoder's zero-terminated letter buffer; the decoded length is stored
+// through decoded_len only when the buffer is returned.
+const char *decoder_decoded_letters(uint32_t *decoded_len);
+uint32_t decoder_fixed_length();
+// Writes candidate cand_id, zero-terminated, into cand_str of max_len units.
+char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
+
+}  // namespace ime_pinyin
