@@ -1,2 +1,102 @@
 // SPDX-License-Identifier: MIT
 #include "spellingparser.h"
+
+#include "spellingtrie.h"
+
+namespace ime_pinyin {
+
+namespace {
+
+// Trie letters and input letters match regardless of case, so the h of Ch,
+// Sh and Zh matches both h and H.
+bool letters_match(char trie_letter, char input) {
+  return trie_letter == input || trie_letter - input == 32 || input - trie_letter == 32;
+}
+
+const SpellingTrieNode *find_son(const SpellingTrieNode *node, char input) {
+  for (uint32_t i = 0; i < node->son_count; ++i) {
+    if (letters_match(node->sons[i].letter, input))
+      return &node->sons[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SpellingParser::SpellingParser() : spl_trie_(&SpellingTrie::instance()) {}
+
+uint16_t SpellingParser::parse(const char *splstr, uint16_t str_len, uint16_t splidx[],
+                               uint16_t start_pos[], uint16_t max_size, bool &last_is_pre) {
+  const SpellingTrieNode *root = spl_trie_->root();
+  if (splstr == nullptr || max_size == 0 || str_len == 0 || !is_spelling_letter(splstr[0]) ||
+      root == nullptr)
+    return 0;
+
+  last_is_pre = false;
+  const SpellingTrieNode *node = root;
+  uint16_t pos = 0;
+  uint16_t count = 0;
+  if (start_pos != nullptr)
+    start_pos[0] = 0;
+  bool last_was_separator = false;
+
+  // Closes the spelling that ends at node; the next one starts at next_start.
+  auto append = [&](uint16_t next_start) {
+    splidx[count++] = node->spelling_id;
+    if (start_pos != nullptr)
+      start_pos[count] = next_start;
+    node = root;
+  };
+
+  while (pos < str_len) {
+    const char ch = splstr[pos];
+    if (!is_spelling_letter(ch)) {
+      if (spl_trie_->accept_id(node->spelling_id)) {
+        append(++pos);
+        if (count == max_size)
+          return count;
+        last_was_separator = true;
+      } else if (last_was_separator) {
+        // A run of separators: the next spelling starts after all of them.
+        ++pos;
+        if (start_pos != nullptr)
+          start_pos[count] = pos;
+      } else {
+        return count;
+      }
+      continue;
+    }
+
+    last_was_separator = false;
+    const SpellingTrieNode *son = pos == 0 ? spl_trie_->first_level(ch) : find_son(node, ch);
+    if (son != nullptr) {
+      node = son;
+      ++pos;
+      continue;
+    }
+    if (!spl_trie_->accept_id(node->spelling_id))
+      return count;
+    // Greedy split: the spelling ends before this letter, which is matched
+    // again among the first letters.
+    append(pos);
+    if (count == max_size)
+      return count;
+  }
+
+  if (spl_trie_->accept_id(node->spelling_id))
+    append(str_len);
+  last_is_pre = !last_was_separator;
+  return count;
+}
+
+uint16_t SpellingParser::single_id(const char *splstr, uint16_t str_len, bool *is_pre) {
+  if (is_pre == nullptr)
+    return 0;
+  uint16_t ids[2];
+  uint16_t starts[3];
+  if (parse(splstr, str_len, ids, starts, 2, *is_pre) != 1 || starts[1] != str_len)
+    return 0;
+  return ids[0];
+}
+
+}  // namespace ime_pinyin

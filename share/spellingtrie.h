@@ -4,6 +4,7 @@
 // Half ids 1 to 29 stand for one initial or final letter, or for Ch, Sh, Zh;
 // full ids start at kFullSplIdStart and number the entries of the sorted
 // spelling table. Queries never fail loudly: invalid ids give 0 or false.
+// A load or build that fails leaves the trie empty, as before the first build.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +52,15 @@ class SpellingTrie {
   float score_amplifier() const { return score_amplifier_; }
   uint8_t average_score() const { return average_score_; }
 
-  // The printable form of a valid half or full id; valid until the next call.
+  // The printable form of a valid half or full id, valid until the next call;
+  // "" for any other id and before the first build.
   const char *spelling_str(uint16_t splid);
 
   // Writes the first full id that a half id covers; returns how many it covers.
   uint16_t half_to_full(uint16_t half_id, uint16_t *first_full) const;
 
-  // The most specific half id of a full id; 0 for an invalid id.
+  // The most specific half id of a full id; 0 for an invalid id and for a
+  // spelling whose first letter has no half id node (I, U, V).
   uint16_t full_to_half(uint16_t full_id) const;
 
   bool half_matches_full(uint16_t half_id, uint16_t full_id) const;
@@ -83,6 +86,11 @@ class SpellingTrie {
   SpellingTrieNode *build_sons(uint32_t first, uint32_t end, uint32_t level,
                                SpellingTrieNode *parent);
   void free_sons(SpellingTrieNode *node);
+  void free_nodes();
+  // Frees every buffer and node: the trie is empty again.
+  void release();
+  // The half id of Ch, Sh or Zh for the first letter C, S or Z; 0 otherwise.
+  static uint16_t two_letter_half_id(char first_letter);
   const char *entry(uint32_t index) const { return table_ + index * entry_size_; }
 
   static uint8_t letter_flags_[26];
