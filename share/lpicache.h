@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The process-wide cache of the best lemma items of a first spelling step
 // that is a half id (an abbreviation such as B or Zh).
+//
+// Creation raises the engine's check failure when an allocation fails; put and
+// get store and copy nothing for an id of 30 or more.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +35,9 @@ class LpiCache {
  private:
   LpiCache();
 
-  LpiItem *lpi_cache_;       // owned: kLpiCacheIds * kLpiCacheItems items
-  uint16_t *lpi_cache_len_;  // owned: items held per id; 0 means not cached
+  static LpiCache *instance_;  // the one cache, never destroyed
+  LpiItem *lpi_cache_;         // owned: kLpiCacheIds * kLpiCacheItems items
+  uint16_t *lpi_cache_len_;    // owned: items held per id; 0 means not cached
 };
 
 }  // namespace ime_pinyin

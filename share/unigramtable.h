@@ -1,2 +1,60 @@
 // SPDX-License-Identifier: MIT
+// The process-wide table of system lemma scores: 256 distinct score values and
+// one code byte per lemma id, plus one compensation added to every score so
+// that system scores weigh against the frequencies of the other dictionaries.
+//
+// load returns false for a null device, a short read or a failed allocation;
+// score requires a loaded table and an id below slot_count.
 #pragma once
+
+#include <cstdint>
+
+#include "dictdef.h"
+
+class QIODevice;
+
+namespace ime_pinyin {
+
+class UnigramTable {
+ public:
+  // The frequency total that the stored scores are relative to.
+  static constexpr uint32_t kSystemFreqTotal = 100000000;
+  // Score units per unit of natural logarithm: a factor of e costs 800.
+  static constexpr double kLogScale = -800.0;
+  static constexpr uint32_t kScoreCodeCount = 256;
+
+  // The one table of the process, created empty on the first call.
+  static UnigramTable &instance();
+
+  UnigramTable(const UnigramTable &) = delete;
+  UnigramTable &operator=(const UnigramTable &) = delete;
+
+  // Reads the score section of a system dictionary: the slot count, the 256
+  // score codes, one code byte per slot. Keeps the compensation.
+  bool load(QIODevice *device);
+
+  // The cost of a system lemma, compensation included.
+  float score(LemmaIdType id) const {
+    return static_cast<float>(score_codes_[code_of_lemma_[id]]) + compensation_;
+  }
+
+  // Sets the compensation from the other dictionaries' frequency total.
+  void set_others_total(uint32_t count);
+
+  uint32_t slot_count() const { return lemma_slot_count_; }
+  float compensation() const { return compensation_; }
+  uint32_t others_total() const { return others_total_; }
+  bool initialized() const { return initialized_; }
+
+ private:
+  UnigramTable() = default;
+
+  bool initialized_ = false;
+  uint32_t lemma_slot_count_ = 0;
+  uint32_t others_total_ = 0;
+  float compensation_ = 0;
+  uint16_t *score_codes_ = nullptr;   // owned: kScoreCodeCount distinct scores
+  uint8_t *code_of_lemma_ = nullptr;  // owned: lemma_slot_count_ codes, index = lemma id
+};
+
+}  // namespace ime_pinyin
