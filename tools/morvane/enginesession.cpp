@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "enginesession.h"
+
+#include <QCommandLineParser>
+
+#include "toolpaths.h"
+
+namespace {
+
+constexpr int kPinyinImeType = 1;
+
+}  // namespace
+
+void add_engine_options(QCommandLineParser *parser) {
+  parser->addOption({QStringLiteral("sys-dict"), QStringLiteral("System dictionary file."),
+                     QStringLiteral("FILE")});
+  parser->addOption({QStringLiteral("user-dict"), QStringLiteral("User dictionary file."),
+                     QStringLiteral("FILE")});
+  parser->addOption(
+      {QStringLiteral("page-size"), QStringLiteral("Candidates per page."), QStringLiteral("N")});
+}
+
+bool read_engine_options(const QCommandLineParser &parser, EngineOptions *options, QString *error) {
+  options->sys_dict = parser.isSet(QStringLiteral("sys-dict"))
+                          ? parser.value(QStringLiteral("sys-dict"))
+                          : default_system_dict();
+  options->user_dict = parser.isSet(QStringLiteral("user-dict"))
+                           ? parser.value(QStringLiteral("user-dict"))
+                           : default_user_dict();
+  if (parser.isSet(QStringLiteral("page-size"))) {
+    bool ok = false;
+    options->page_size = parser.value(QStringLiteral("page-size")).toInt(&ok);
+    if (!ok) {
+      *error = QStringLiteral("--page-size needs a number");
+      return false;
+    }
+  }
+  return true;
+}
+
+EngineSession::~EngineSession() {
+  if (open_)
+    Morvane::Destroy();
+}
+
+bool EngineSession::open(const EngineOptions &options, QString *error) {
+  Morvane::InitArg init;
+  init.enablePinyin = true;
+  init.sysDictPath = options.sys_dict;
+  init.usrDictPath = options.user_dict;
+  Morvane::Error err;
+  open_ = Morvane::Initialize(init, err);
+  if (!open_)
+    *error = err.getMsg();
+  page_size_ = options.page_size;
+  return open_;
+}
+
+bool EngineSession::search(const QString &letters, int page_index, Morvane::SearchOutArg *result,
+                           QString *error) const {
+  Morvane::SearchInArg in;
+  in.imeType = kPinyinImeType;
+  in.pageCandsSize = page_size_;
+  in.pageIndex = page_index;
+  in.spelling = letters;
+  Morvane::Error err;
+  if (Morvane::SearchByPinyin(in, *result, err))
+    return true;
+  *error = err.getMsg();
+  return false;
+}

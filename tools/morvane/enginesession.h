@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// One opened engine for the run of a command: the library is initialised
+// once over the chosen dictionaries and closed when the session ends.
+#pragma once
+
+#include <morvane/morvane.h>
+
+#include <QString>
+
+class QCommandLineParser;
+
+// The dictionaries and the page size a command was asked to use.
+struct EngineOptions {
+  QString sys_dict;
+  QString user_dict;
+  int page_size = 10;
+};
+
+// Declares --sys-dict, --user-dict and --page-size on the parser.
+void add_engine_options(QCommandLineParser *parser);
+// Reads the options declared by add_engine_options, with the defaults for the
+// missing ones. False with *error set when --page-size is not a number.
+bool read_engine_options(const QCommandLineParser &parser, EngineOptions *options, QString *error);
+
+class EngineSession {
+ public:
+  EngineSession() = default;
+  ~EngineSession();
+  EngineSession(const EngineSession &) = delete;
+  EngineSession &operator=(const EngineSession &) = delete;
+
+  // Opens the engine; false with *error holding the library's message.
+  bool open(const EngineOptions &options, QString *error);
+  // Searches the letters and fills *result with the given page; false with
+  // *error holding the library's message.
+  bool search(const QString &letters, int page_index, Morvane::SearchOutArg *result,
+              QString *error) const;
+
+ private:
+  bool open_ = false;
+  int page_size_ = 10;
+};
