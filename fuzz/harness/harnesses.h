@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The bodies of the fuzz targets, one function each, shared by the libFuzzer
+// entry points and by the test that replays the saved regression inputs.
+//
+// Each function takes one input of any length and content. It returns how the
+// engine took it; a crash, a sanitizer report, a leak or a hang is a fault,
+// and so is a broken promise that the function checks itself (it then prints
+// what was broken and aborts).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvane_fuzz {
+
+enum class Outcome {
+  kRejected,  // the input did not load, or a search failed through the exported interface
+  kAccepted,  // the input loaded (or every search succeeded) and was exercised
+};
+
+// The input is a system dictionary file: open it, look lemmas up, extend by
+// milestones, predict, and search through a decoder over it.
+Outcome run_system_dict_input(const uint8_t *data, size_t size);
+
+// The input is a user dictionary file beside the small system dictionary:
+// look up, add a lemma, write back, check that the file validates, reload and
+// find the added lemma.
+Outcome run_user_dict_input(const uint8_t *data, size_t size);
+
+// The input is a series of searches through the exported interface: byte 0
+// chooses the system dictionary (bit 0: the bundled one, else the small one),
+// bytes 1 and 2 are the page size and the page index (signed), and the rest
+// are the letters (Latin-1), one search per line, at most eight.
+Outcome run_search_input(const uint8_t *data, size_t size);
+
+}  // namespace morvane_fuzz

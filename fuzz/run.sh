@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the fuzz targets in BUILD_DIR (default build-fuzz) with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for
+# MORVANE_FUZZ_SECONDS seconds (default 60). Any crash, leak, sanitizer report
+# or time-out fails; the failing input is left in BUILD_DIR/fuzz/artifacts.
+# Usage: fuzz/run.sh [BUILD_DIR [TARGET...]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build-fuzz}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(fuzz_system_dict fuzz_user_dict fuzz_search)
+seconds=${MORVANE_FUZZ_SECONDS:-60}
+jobs=$(nproc)
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVANE_BUILD_FUZZ=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for target in "${targets[@]}"; do
+  corpus=$build_dir/fuzz/corpus/$target
+  artifacts=$build_dir/fuzz/artifacts/$target
+  mkdir -p "$corpus" "$artifacts"
+  echo "== $target for ${seconds}s"
+  "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict="fuzz/$target.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+    "$corpus" "$build_dir/fuzz/seeds/$target" 2>&1 | tail -n 40
+done
