@@ -14,7 +14,7 @@ using spelling_test::full_id;
 
 namespace {
 
-constexpr uint16_t kA = 1, kG = 8, kZ = 28, kZh = 29;
+constexpr uint16_t kG = 8;  // the half id of G
 constexpr uint16_t kUnwritten = 0xFFFF;
 
 class SpellingParserTest : public ::testing::Test {
@@ -73,6 +73,8 @@ TEST_F(SpellingParserTest, SplitsGreedilyAndRecordsStarts) {
       {"ui", 8, {}, {0}, false},
       {"vu", 8, {}, {0}, false},
       {"zhox", 8, {}, {0}, false},
+      {"zho'a", 8, {}, {0}, false},
+      {"zhong'zho'a", 8, {"ZhONG"}, {0, 6}, false},
   };
   for (const ParseCase &c : cases) {
     std::vector<uint16_t> ids(9, kUnwritten), starts(10, kUnwritten);
