@@ -1,2 +1,255 @@
 // SPDX-License-Identifier: MIT
 #include "dictlist.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdlib>
+#include <cstring>
+
+#include "fileload.h"
+#include "spellingtrie.h"
+#include "unigramtable.h"
+#include "utf16.h"
+
+namespace ime_pinyin {
+
+namespace {
+
+// A reading packs the full id in the high 11 bits and the half id in the low 5.
+constexpr uint16_t kHalfIdBits = 5;
+constexpr uint16_t kHalfIdMask = (1 << kHalfIdBits) - 1;
+
+int compare_first_unit(const void *a, const void *b) {
+  const char16 x = *static_cast<const char16 *>(a);
+  const char16 y = *static_cast<const char16 *>(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// At most n units, stopping where they differ or where a ends.
+template <size_t n>
+int compare_units(const void *a, const void *b) {
+  const char16 *x = static_cast<const char16 *>(a);
+  const char16 *y = static_cast<const char16 *>(b);
+  for (size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i] || 0 == x[i])
+      return static_cast<int>(x[i]) - static_cast<int>(y[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+DictList::DictList()
+    : spl_trie_(&SpellingTrie::instance()), compare_n_{compare_first_unit, compare_units<2>,
+                                                       compare_units<3>,   compare_units<4>,
+                                                       compare_units<5>,   compare_units<6>,
+                                                       compare_units<7>,   compare_units<8>} {}
+
+DictList::~DictList() {
+  release();
+}
+
+void DictList::release() {
+  std::free(single_hz_);
+  std::free(single_splid_);
+  std::free(lemma_buf_);
+  single_hz_ = nullptr;
+  single_splid_ = nullptr;
+  lemma_buf_ = nullptr;
+}
+
+bool DictList::load(QIODevice *device) {
+  if (!device)
+    return false;
+  initialized_ = false;
+  if (!read_u32(device, &single_num_) ||
+      !read_exact(device, len_start_pos_, sizeof(len_start_pos_)) ||
+      !read_exact(device, len_start_id_, sizeof(len_start_id_)))
+    return false;
+  if (!counts_are_consistent(device))
+    return false;
+
+  release();
+  lemma_buf_ = allocate_array<char16>(len_start_pos_[kMaxLemmaLen]);
+  single_hz_ = allocate_array<char16>(single_num_);
+  single_splid_ = allocate_array<uint16_t>(single_num_);
+  if (!lemma_buf_ || !single_hz_ || !single_splid_)
+    return false;
+
+  if (!read_exact(device, single_hz_, uint64_t{2} * single_num_) ||
+      !read_exact(device, single_splid_, uint64_t{2} * single_num_) ||
+      !read_exact(device, lemma_buf_, uint64_t{2} * len_start_pos_[kMaxLemmaLen]))
+    return false;
+  if (!content_is_consistent())
+    return false;
+
+  initialized_ = true;
+  return true;
+}
+
+bool DictList::counts_are_consistent(QIODevice *device) const {
+  if (len_start_pos_[0] != 0)
+    return false;
+  for (uint32_t len = 1; len <= kMaxLemmaLen; ++len) {
+    if (len_start_pos_[len] < len_start_pos_[len - 1] ||
+        len_start_id_[len] < len_start_id_[len - 1])
+      return false;
+    // The group of length len holds exactly as many lemmas as its ids number.
+    const uint64_t units = len_start_pos_[len] - len_start_pos_[len - 1];
+    const uint64_t ids = len_start_id_[len] - len_start_id_[len - 1];
+    if (units != ids * len)
+      return false;
+  }
+  return bytes_remain(device,
+                      uint64_t{4} * single_num_ + uint64_t{2} * len_start_pos_[kMaxLemmaLen]);
+}
+
+bool DictList::content_is_consistent() const {
+  std::bitset<0x10000> has_reading;
+  for (uint32_t i = 0; i < single_num_; ++i) {
+    if (i > 0 && single_hz_[i] < single_hz_[i - 1])
+      return false;
+    const uint16_t full_id = single_splid_[i] >> kHalfIdBits;
+    const uint16_t half_id = single_splid_[i] & kHalfIdMask;
+    if (half_id > kHalfSpellingIdNum || !spl_trie_->is_full_id(full_id) ||
+        !spl_trie_->half_matches_full(half_id, full_id))
+      return false;
+    has_reading.set(single_hz_[i]);
+  }
+
+  // Recovering a lemma's spellings asks for the readings of each of its hanzi.
+  const char16 *text_end = lemma_buf_ + len_start_pos_[kMaxLemmaLen];
+  for (const char16 *unit = lemma_buf_; unit < text_end; ++unit) {
+    if (!has_reading.test(*unit))
+      return false;
+  }
+
+  // Prefix searches need every group in ascending order.
+  for (uint32_t len = 1; len <= kMaxLemmaLen; ++len) {
+    const char16 *group_end = lemma_buf_ + len_start_pos_[len];
+    for (const char16 *lemma = lemma_buf_ + len_start_pos_[len - 1] + len; lemma < group_end;
+         lemma += len) {
+      if (std::lexicographical_compare(lemma, lemma + len, lemma - len, lemma))
+        return false;
+    }
+  }
+  return true;
+}
+
+uint16_t DictList::lemma_length_of(LemmaIdType id_lemma) const {
+  for (uint16_t len = 1; len <= kMaxLemmaLen; ++len) {
+    if (len_start_id_[len - 1] <= id_lemma && id_lemma < len_start_id_[len])
+      return len;
+  }
+  return 0;
+}
+
+uint16_t DictList::lemma_string_of(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) const {
+  if (!initialized_ || id_lemma >= len_start_id_[kMaxLemmaLen] || !str_buf || str_max <= 1)
+    return 0;
+  // Room for the lemma and its terminator.
+  for (uint16_t len = 1; len <= kMaxLemmaLen && len < str_max; ++len) {
+    if (len_start_id_[len - 1] <= id_lemma && id_lemma < len_start_id_[len]) {
+      const char16 *lemma =
+          lemma_buf_ + len_start_pos_[len - 1] + (id_lemma - len_start_id_[len - 1]) * len;
+      std::memcpy(str_buf, lemma, len * sizeof(char16));
+      str_buf[len] = 0;
+      return len;
+    }
+  }
+  return 0;
+}
+
+uint16_t DictList::spelling_ids_of_hanzi(char16 hanzi, uint16_t half_splid, uint16_t *splids,
+                                         uint16_t max_splids) const {
+  const char16 *hz_found = static_cast<const char16 *>(
+      std::bsearch(&hanzi, single_hz_, single_num_, sizeof(char16), compare_n_[0]));
+  MV_CHECK(NULL != hz_found && hanzi == *hz_found);
+  while (hz_found > single_hz_ && hanzi == *(hz_found - 1))
+    --hz_found;
+  const char16 *hz_end = hz_found;
+  while (hz_end < single_hz_ + single_num_ && hanzi == *hz_end)
+    ++hz_end;
+
+  // A half id that some reading has exactly selects only those readings;
+  // otherwise every reading that the half id covers counts.
+  bool strict = 0 == half_splid;
+  for (const char16 *hz = hz_found; hz < hz_end && !strict; ++hz)
+    strict = (single_splid_[hz - single_hz_] & kHalfIdMask) == half_splid;
+
+  uint16_t found_num = 0;
+  for (const char16 *hz = hz_found; hz < hz_end; ++hz) {
+    const uint16_t reading = single_splid_[hz - single_hz_];
+    const uint16_t full_id = reading >> kHalfIdBits;
+    if (0 != half_splid) {
+      const bool matches = strict ? (reading & kHalfIdMask) == half_splid
+                                  : spl_trie_->half_matches_full(half_splid, full_id);
+      if (!matches)
+        continue;
+    }
+    MV_CHECK(found_num + 1 < max_splids);
+    splids[found_num++] = full_id;
+  }
+  return found_num;
+}
+
+const char16 *DictList::find_first_with_prefix(const char16 *key, uint16_t word_len,
+                                               CompareFunction cmp) const {
+  if (0 == word_len || word_len > kMaxLemmaLen)
+    return nullptr;
+  const char16 *group = lemma_buf_ + len_start_pos_[word_len - 1];
+  const size_t count = (len_start_pos_[word_len] - len_start_pos_[word_len - 1]) / word_len;
+  const char16 *found =
+      static_cast<const char16 *>(std::bsearch(key, group, count, word_len * sizeof(char16), cmp));
+  if (!found)
+    return nullptr;
+  // The search may land on any match; the first one is wanted.
+  while (found > group && 0 == cmp(found, found - word_len))
+    found -= word_len;
+  return found;
+}
+
+LemmaIdType DictList::id_at_position(const char16 *lemma, uint16_t word_len) const {
+  const size_t offset = static_cast<size_t>(lemma - lemma_buf_) - len_start_pos_[word_len - 1];
+  return static_cast<LemmaIdType>(offset / word_len) + len_start_id_[word_len - 1];
+}
+
+size_t DictList::predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items,
+                         size_t npre_max, size_t b4_used) const {
+  MV_CHECK(hzs_len <= kMaxPredictSize && hzs_len > 0);
+  const CompareFunction cmp = compare_n_[hzs_len - 1];
+  const UnigramTable &unigram = UnigramTable::instance();
+
+  // Shortest continuations first; within a length, in text order.
+  size_t item_num = 0;
+  for (uint16_t pre_len = 1; pre_len + hzs_len <= kMaxLemmaLen; ++pre_len) {
+    const uint16_t word_len = hzs_len + pre_len;
+    const char16 *group_end = lemma_buf_ + len_start_pos_[word_len];
+    for (const char16 *lemma = find_first_with_prefix(last_hzs, word_len, cmp);
+         lemma && lemma < group_end && 0 == cmp(lemma, last_hzs) && item_num < npre_max;
+         lemma += word_len) {
+      PredictItem &item = npre_items[item_num++];
+      std::memset(&item, 0, sizeof(item));
+      u16_copy_n(item.following, lemma + hzs_len, pre_len);
+      item.score = unigram.score(id_at_position(lemma, word_len));
+      item.history_len = hzs_len;
+    }
+  }
+
+  // Drop what the caller already holds just before npre_items.
+  const CompareFunction cmp_following = compare_n_[kMaxPredictSize - 1];
+  size_t kept = 0;
+  for (size_t i = 0; i < item_num; ++i) {
+    bool held = false;
+    for (size_t back = 1; back <= b4_used && !held; ++back)
+      held = 0 == cmp_following(npre_items[i].following, (npre_items - back)->following);
+    if (held)
+      continue;
+    if (kept != i)
+      npre_items[kept] = npre_items[i];
+    ++kept;
+  }
+  return kept;
+}
+
+}  // namespace ime_pinyin

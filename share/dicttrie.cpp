@@ -1,2 +1,454 @@
 // SPDX-License-Identifier: MIT
+// Lookups, milestones and the interface operations of the system dictionary;
+// loading and validation are in dicttrieload.cpp.
 #include "dicttrie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "lpicache.h"
+#include "spellingtrie.h"
+#include "unigramtable.h"
+
+namespace ime_pinyin {
+
+namespace {
+
+// Room for the candidate spellings of all hanzi of one lemma.
+constexpr uint16_t kMaxSplidCands = 40;
+
+uint32_t son_start(const LmaNodeLe0 &node) {
+  return node.son_1st_off;
+}
+uint32_t son_start(const LmaNodeGe1 &node) {
+  return son_1st_off_of(node);
+}
+
+// A score truncated toward zero, low 16 bits kept. Values beyond the 32-bit
+// range (an extreme compensation) are clamped first, since converting them
+// directly is undefined.
+LmaScoreType item_score(float score) {
+  if (std::isnan(score))
+    return 0;
+  const double clamped = std::clamp(static_cast<double>(score), -2147483648.0, 2147483647.0);
+  return static_cast<LmaScoreType>(static_cast<int32_t>(clamped));
+}
+
+}  // namespace
+
+DictTrie::DictTrie() : spl_trie_(&SpellingTrie::instance()) {}
+
+DictTrie::~DictTrie() {
+  free_dict_data(true);
+}
+
+void DictTrie::free_dict_data(bool free_dict_list) {
+  std::free(root_);
+  std::free(splid_le0_pos_);
+  std::free(nodes_ge1_);
+  std::free(lemma_ids_);
+  root_ = nullptr;
+  splid_le0_pos_ = nullptr;
+  nodes_ge1_ = nullptr;
+  lemma_ids_ = nullptr;
+  lma_node_num_le0_ = 0;
+  lma_node_num_ge1_ = 0;
+  lemma_ids_len_ = 0;
+  lemma_num_ = 0;
+  top_lemma_num_ = 0;
+  if (free_dict_list) {
+    delete dict_list_;
+    dict_list_ = nullptr;
+  }
+  std::free(marks_);
+  std::free(mile_stones_);
+  marks_ = nullptr;
+  mile_stones_ = nullptr;
+  reset_milestones(0, 1);
+}
+
+bool DictTrie::close_dict() {
+  return true;
+}
+
+size_t DictTrie::lemma_count() {
+  return 0;
+}
+
+LemmaIdType DictTrie::lemma_id_at(uint32_t entry) const {
+  const unsigned char *bytes = lemma_ids_ + size_t{kLemmaIdSize} * entry;
+  return bytes[0] + (static_cast<LemmaIdType>(bytes[1]) << 8) +
+         (static_cast<LemmaIdType>(bytes[2]) << 16);
+}
+
+void DictTrie::fill_item(LpiItem *item, LemmaIdType id, uint16_t lma_len) const {
+  item->id = id;
+  item->lma_len = lma_len;
+  item->score = item_score(UnigramTable::instance().score(id));
+}
+
+void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len,
+                           LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) const {
+  for (uint32_t homo = 0; homo < homo_num && *lpi_num < lpi_max; ++homo) {
+    fill_item(lpi_items + *lpi_num, lemma_id_at(homo_1st_off + homo), lma_len);
+    ++*lpi_num;
+  }
+}
+
+bool DictTrie::is_full_range(uint32_t id_start, uint32_t id_num) const {
+  // The first level holds one node per full id, so it bounds the full ids
+  // that splid_le0_pos_ can answer for.
+  return loaded() && id_start >= kFullSplIdStart &&
+         uint64_t{id_start} + id_num + 1 <= uint64_t{kFullSplIdStart} + lma_node_num_le0_;
+}
+
+void DictTrie::check_son_offset(const LmaNodeLe0 *node) const {
+  MV_CHECK(node->son_1st_off <= lma_node_num_ge1_);
+}
+
+void DictTrie::check_son_offset(const LmaNodeGe1 *node) const {
+  MV_CHECK(node->son_1st_off_l > 0 || node->son_1st_off_h > 0);
+}
+
+template <typename Node>
+size_t DictTrie::collect_sons(const Node *nodes, const uint32_t *front, size_t front_num,
+                              uint32_t id_start, uint32_t id_end, uint32_t *next) const {
+  size_t next_num = 0;
+  for (size_t fr = 0; fr < front_num; ++fr) {
+    const Node *node = nodes + front[fr];
+    for (uint32_t son = 0; son < node->son_num; ++son) {
+      check_son_offset(node);
+      const uint32_t son_pos = son_start(*node) + son;
+      const LmaNodeGe1 *node_son = nodes_ge1_ + son_pos;
+      if (node_son->spl_idx >= id_start && node_son->spl_idx < id_end && next_num < kMaxNodeFront)
+        next[next_num++] = son_pos;
+      // Sons ascend by spelling id: nothing later can be in the range.
+      if (node_son->spl_idx >= id_end - 1)
+        break;
+    }
+  }
+  return next_num;
+}
+
+size_t DictTrie::lookup_lemmas(const uint16_t *splid_str, uint16_t splid_str_len,
+                               LpiItem *lpi_items, size_t lpi_max) {
+  if (splid_str_len > kMaxLemmaLen || 0 == splid_str_len || 0 == lpi_max || !loaded())
+    return 0;
+
+  // Fronts of node indexes: in root_ while at the first level, in nodes_ge1_ below.
+  uint32_t node_fr[2][kMaxNodeFront];
+  uint32_t *front = node_fr[0];
+  uint32_t *next = node_fr[1];
+  size_t node_fr_num = 1;
+  front[0] = 0;
+
+  for (uint16_t pos = 0; pos < splid_str_len; ++pos) {
+    const uint16_t splid = splid_str[pos];
+    uint16_t id_start = splid;
+    uint16_t id_num = 1;
+    if (spl_trie_->is_half_id(splid)) {
+      id_num = spl_trie_->half_to_full(splid, &id_start);
+      MV_CHECK(id_num > 0);
+    }
+    // An id that names no spelling of this dictionary reaches no node.
+    if (!is_full_range(id_start, id_num))
+      return 0;
+    const uint32_t id_end = uint32_t{id_start} + id_num;
+
+    size_t next_num = 0;
+    if (0 == pos) {
+      const LmaNodeLe0 *node = root_ + front[0];
+      MV_CHECK(node == root_ && 1 == node_fr_num);
+      // The first level needs no search: splid_le0_pos_ gives the range's nodes.
+      const uint32_t son_end = splid_le0_pos_[id_end - kFullSplIdStart];
+      for (uint32_t son_pos = splid_le0_pos_[id_start - kFullSplIdStart]; son_pos < son_end;
+           ++son_pos) {
+        MV_CHECK(1 == node->son_1st_off);
+        const LmaNodeLe0 *node_son = root_ + son_pos;
+        MV_CHECK(node_son->spl_idx >= id_start && node_son->spl_idx < id_start + id_num);
+        if (next_num < kMaxNodeFront)
+          next[next_num++] = son_pos;
+        if (node_son->spl_idx >= id_end - 1)
+          break;
+      }
+    } else if (1 == pos) {
+      next_num = collect_sons(root_, front, node_fr_num, id_start, id_end, next);
+    } else {
+      next_num = collect_sons(nodes_ge1_, front, node_fr_num, id_start, id_end, next);
+    }
+    std::swap(front, next);
+    node_fr_num = next_num;
+    if (0 == node_fr_num)
+      return 0;
+  }
+
+  // A lone final (A, E, O) stands for its own syllable first of all.
+  if (1 == splid_str_len && spl_trie_->is_final_half_id(splid_str[0]))
+    node_fr_num = 1;
+
+  size_t lpi_num = 0;
+  for (size_t fr = 0; fr < node_fr_num && lpi_num < lpi_max; ++fr) {
+    if (1 == splid_str_len) {
+      const LmaNodeLe0 &node = root_[front[fr]];
+      fill_lemmas(node.homo_1st_off, node.homo_num, splid_str_len, lpi_items, lpi_max, &lpi_num);
+    } else {
+      const LmaNodeGe1 &node = nodes_ge1_[front[fr]];
+      fill_lemmas(homo_1st_off_of(node), node.homo_num, splid_str_len, lpi_items, lpi_max,
+                  &lpi_num);
+    }
+  }
+  return lpi_num;
+}
+
+uint16_t DictTrie::lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) {
+  if (!loaded())
+    return 0;
+  return dict_list_->lemma_string_of(id_lemma, str_buf, str_max);
+}
+
+uint16_t DictTrie::lemma_spelling_ids(LemmaIdType id_lemma, uint16_t *splids, uint16_t splids_max,
+                                      bool arg_valid) {
+  char16 lma_str[kMaxLemmaLen + 1];
+  const uint16_t lma_len = lemma_string(id_lemma, lma_str, kMaxLemmaLen + 1);
+  MV_CHECK((!arg_valid && splids_max >= lma_len) || lma_len == splids_max);
+
+  // Candidates of position pos: spl_mtrx[spl_start[pos]] .. spl_mtrx[spl_start[pos + 1] - 1].
+  uint16_t spl_mtrx[kMaxSplidCands];
+  uint16_t spl_start[kMaxLemmaLen + 2];
+  spl_start[0] = 0;
+  uint16_t try_num = 1;
+  for (uint16_t pos = 0; pos < lma_len; ++pos) {
+    const uint16_t room = kMaxSplidCands - spl_start[pos];
+    uint16_t cand_splids_this = 0;
+    if (arg_valid && spl_trie_->is_full_id(splids[pos])) {
+      if (room > 0) {
+        spl_mtrx[spl_start[pos]] = splids[pos];
+        cand_splids_this = 1;
+      }
+    } else {
+      cand_splids_this = dict_list_->spelling_ids_of_hanzi(
+          lma_str[pos], arg_valid ? splids[pos] : 0, spl_mtrx + spl_start[pos], room);
+    }
+    MV_CHECK(cand_splids_this > 0);
+    spl_start[pos + 1] = spl_start[pos] + cand_splids_this;
+    try_num *= cand_splids_this;
+  }
+
+  // Every combination of candidates, the first position varying fastest.
+  for (uint16_t try_pos = 0; try_pos < try_num; ++try_pos) {
+    uint32_t mod = 1;
+    for (uint16_t pos = 0; pos < lma_len; ++pos) {
+      const uint16_t radix = spl_start[pos + 1] - spl_start[pos];
+      splids[pos] = spl_mtrx[spl_start[pos] + try_pos / mod % radix];
+      mod *= radix;
+    }
+    if (path_has_lemma(splids, lma_len, id_lemma))
+      return lma_len;
+  }
+  return 0;
+}
+
+bool DictTrie::path_has_lemma(const uint16_t *splids, uint16_t n, LemmaIdType id) {
+  if (0 == n || NULL == splids || !is_full_range(splids[0], 1))
+    return false;
+  const LmaNodeLe0 *node_le0 = root_ + splid_le0_pos_[splids[0] - kFullSplIdStart];
+  const LmaNodeGe1 *node_ge1 = nullptr;
+  for (uint16_t pos = 1; pos < n; ++pos) {
+    const LmaNodeGe1 *found = nullptr;
+    if (1 == pos) {
+      for (uint32_t son = 0; son < node_le0->son_num && !found; ++son) {
+        MV_CHECK(node_le0->son_1st_off <= lma_node_num_ge1_);
+        const LmaNodeGe1 *node_son = nodes_ge1_ + node_le0->son_1st_off + son;
+        if (node_son->spl_idx == splids[pos])
+          found = node_son;
+      }
+    } else {
+      for (uint32_t son = 0; son < node_ge1->son_num && !found; ++son) {
+        MV_CHECK(node_ge1->son_1st_off_l > 0 || node_ge1->son_1st_off_h > 0);
+        const LmaNodeGe1 *node_son = nodes_ge1_ + son_1st_off_of(*node_ge1) + son;
+        if (node_son->spl_idx == splids[pos])
+          found = node_son;
+      }
+    }
+    if (!found)
+      return false;
+    node_ge1 = found;
+  }
+
+  const uint32_t homo_1st = node_ge1 ? homo_1st_off_of(*node_ge1) : node_le0->homo_1st_off;
+  const uint32_t homo_num = node_ge1 ? node_ge1->homo_num : node_le0->homo_num;
+  for (uint32_t homo = 0; homo < homo_num; ++homo) {
+    if (lemma_id_at(homo_1st + homo) == id)
+      return true;
+  }
+  return false;
+}
+
+size_t DictTrie::predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items,
+                         size_t npre_max, size_t b4_used) {
+  if (!loaded())
+    return 0;
+  return dict_list_->predict(last_hzs, hzs_len, npre_items, npre_max, b4_used);
+}
+
+LemmaIdType DictTrie::add_lemma(const char16 *, const uint16_t *, uint16_t, uint16_t) {
+  return 0;
+}
+
+LemmaIdType DictTrie::update_lemma(LemmaIdType, int16_t, bool) {
+  return 0;
+}
+
+LemmaIdType DictTrie::find_lemma_id(const char16 *, const uint16_t *, uint16_t) {
+  return 0;
+}
+
+LmaScoreType DictTrie::lemma_score_of(const char16 *, const uint16_t *, uint16_t) {
+  return 0;
+}
+
+LmaScoreType DictTrie::lemma_score(LemmaIdType) {
+  return 0;
+}
+
+bool DictTrie::remove_lemma(LemmaIdType) {
+  return false;
+}
+
+size_t DictTrie::total_lemma_count() {
+  return 0;
+}
+
+void DictTrie::set_others_total(size_t count) {
+  UnigramTable::instance().set_others_total(static_cast<uint32_t>(count));
+}
+
+void DictTrie::flush() {}
+
+// Milestones -----------------------------------------------------------------
+
+void DictTrie::reset_milestones(uint16_t from_step, MileStoneHandle from_handle) {
+  if (0 == from_step) {
+    marks_pos_ = 0;
+    mile_stones_pos_ = 1;
+  } else if (from_handle > 0 && from_handle < mile_stones_pos_) {
+    mile_stones_pos_ = from_handle;
+    marks_pos_ = mile_stones_[from_handle].mark_start;
+  }
+}
+
+MileStoneHandle DictTrie::extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                         LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
+  if (NULL == dep || !loaded())
+    return 0;
+  if (0 == from_handle) {
+    MV_CHECK(0 == dep->splids_extended);
+    return extend_from_root(from_handle, dep, lpi_items, lpi_max, lpi_num);
+  }
+  if (1 == dep->splids_extended)
+    return extend_from_marks(root_, lma_node_num_le0_, from_handle, dep, lpi_items, lpi_max,
+                             lpi_num);
+  return extend_from_marks(nodes_ge1_, lma_node_num_ge1_, from_handle, dep, lpi_items, lpi_max,
+                           lpi_num);
+}
+
+MileStoneHandle DictTrie::extend_from_root(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                           LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
+  MV_CHECK(NULL != dep && 0 == from_handle);
+  *lpi_num = 0;
+  MileStoneHandle ret_handle = 0;
+
+  const uint16_t splid = dep->splids[dep->splids_extended];
+  const uint32_t id_start = dep->id_start;
+  const uint32_t id_num = dep->id_num;
+  const uint32_t id_end = id_start + id_num;
+  if (!is_full_range(id_start, id_num))
+    return 0;
+  // The decoder serves a cached spelling's items itself; only the milestone is wanted.
+  const bool cached = LpiCache::instance().is_cached(splid);
+
+  const LmaNodeLe0 *node = root_;
+  const uint32_t son_first = splid_le0_pos_[id_start - kFullSplIdStart];
+  const uint32_t son_end = splid_le0_pos_[id_end - kFullSplIdStart];
+  for (uint32_t son_pos = son_first; son_pos < son_end; ++son_pos) {
+    MV_CHECK(1 == node->son_1st_off);
+    const LmaNodeLe0 *son = root_ + son_pos;
+    MV_CHECK(son->spl_idx >= id_start && son->spl_idx < id_start + id_num);
+
+    // A lone final (A, E, O) offers the lemmas of its own syllable only.
+    const bool later_final = spl_trie_->is_final_half_id(splid) && son_pos != son_first;
+    if (!cached && *lpi_num < lpi_max && !later_final)
+      fill_lemmas(son->homo_1st_off, son->homo_num, 1, lpi_items, lpi_max, lpi_num);
+
+    // One mark spans the whole range: one first-level node per full id.
+    if (son->spl_idx == id_start && mile_stones_pos_ < kMaxMileStones && marks_pos_ < kMaxMarks) {
+      marks_[marks_pos_].node_offset = son_pos;
+      marks_[marks_pos_].node_num = id_num & 0xFF;
+      mile_stones_[mile_stones_pos_].mark_start = marks_pos_;
+      mile_stones_[mile_stones_pos_].mark_num = 1;
+      ret_handle = mile_stones_pos_;
+      ++mile_stones_pos_;
+      ++marks_pos_;
+    }
+    if (son->spl_idx >= id_end - 1)
+      break;
+  }
+  return ret_handle;
+}
+
+template <typename Node>
+MileStoneHandle DictTrie::extend_from_marks(const Node *nodes, uint32_t node_count,
+                                            MileStoneHandle from_handle, const DictExtArgs *dep,
+                                            LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
+  MV_CHECK(NULL != dep && from_handle > 0 && from_handle < mile_stones_pos_);
+  const uint32_t id_start = dep->id_start;
+  const uint32_t id_end = id_start + dep->id_num;
+  const uint16_t lma_len = dep->splids_extended + 1;
+
+  const MileStone &from = mile_stones_[from_handle];
+  uint16_t ret_mark_num = 0;
+  for (uint32_t mark_pos = from.mark_start; mark_pos < uint32_t{from.mark_start} + from.mark_num;
+       ++mark_pos) {
+    const ParsingMark mark = marks_[mark_pos];
+    // A handle made at another level than the step claims names other nodes.
+    const uint32_t node_end = uint32_t{mark.node_offset} + mark.node_num;
+    if (node_end > node_count)
+      continue;
+    for (uint32_t node_pos = mark.node_offset; node_pos < node_end; ++node_pos) {
+      const Node *node = nodes + node_pos;
+      uint32_t found_start = 0;
+      uint32_t found_num = 0;
+      for (uint32_t son = 0; son < node->son_num; ++son) {
+        check_son_offset(node);
+        const LmaNodeGe1 *node_son = nodes_ge1_ + son_start(*node) + son;
+        if (node_son->spl_idx >= id_start && node_son->spl_idx < id_end) {
+          fill_lemmas(homo_1st_off_of(*node_son), node_son->homo_num, lma_len, lpi_items, lpi_max,
+                      lpi_num);
+          if (0 == found_num)
+            found_start = son;
+          ++found_num;
+        }
+        if (node_son->spl_idx >= id_end - 1)
+          break;
+      }
+
+      // Sons ascend and the range is contiguous: one mark covers a node's matches.
+      if (found_num > 0 && marks_pos_ < kMaxMarks && mile_stones_pos_ < kMaxMileStones) {
+        marks_[marks_pos_].node_offset = son_start(*node) + found_start;
+        marks_[marks_pos_].node_num = found_num & 0xFF;
+        if (0 == ret_mark_num)
+          mile_stones_[mile_stones_pos_].mark_start = marks_pos_;
+        ++marks_pos_;
+        ++ret_mark_num;
+      }
+    }
+  }
+
+  if (0 == ret_mark_num)
+    return 0;
+  mile_stones_[mile_stones_pos_].mark_num = ret_mark_num;
+  return mile_stones_pos_++;
+}
+
+}  // namespace ime_pinyin
