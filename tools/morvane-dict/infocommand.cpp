@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// morvane-dict info FILE
+#include <QFile>
+
+#include <string>
+
+#include "commands.h"
+#include "console.h"
+#include "dictsummary.h"
+#include "dicttrie.h"
+
+namespace {
+
+void print_summary(const DictSummary &summary, QTextStream &out) {
+  out << "file size: " << summary.file_size << " bytes\n";
+  if (summary.complete_sections < 1)
+    return;
+  out << "spellings: " << summary.spelling_count << " entries of " << summary.entry_size
+      << " bytes, score amplifier " << summary.score_amplifier << ", average score "
+      << unsigned{summary.average_score} << "\n";
+  if (summary.complete_sections < 2)
+    return;
+  const uint32_t *pos = summary.start_pos;
+  const uint32_t *id = summary.start_id;
+  out << "lemmas: ids " << id[0] << " to " << id[ime_pinyin::kMaxLemmaLen] << " (exclusive), "
+      << pos[ime_pinyin::kMaxLemmaLen] << " code units of text\n";
+  for (size_t length = 1; length <= ime_pinyin::kMaxLemmaLen; ++length)
+    out << "  length " << length << ": " << id[length] - id[length - 1] << "\n";
+  out << "single-hanzi readings: " << summary.single_count << "\n";
+  if (summary.complete_sections < 3)
+    return;
+  out << "trie: " << summary.first_level_nodes << " first-level nodes (root included), "
+      << summary.deep_nodes << " deep nodes, " << summary.lemma_id_bytes / 3
+      << " lemma entries, top lemma count " << summary.top_lemma_count << "\n";
+  if (summary.complete_sections < 4)
+    return;
+  out << "unigram scores: " << summary.slot_count << " slots\n";
+  if (summary.trailing_bytes > 0)
+    out << "trailing bytes after the last section: " << summary.trailing_bytes << "\n";
+}
+
+// Opens the file as the engine does; returns the reason when it does not load.
+QString validation_failure(const QString &path) {
+  ime_pinyin::DictTrie dict;
+  try {
+    if (dict.open_dict(path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+                       ime_pinyin::kSysDictIdEnd))
+      return QString();
+    return QStringLiteral("the engine refuses to open it");
+  } catch (const std::string &failure) {
+    return QString::fromStdString(failure);
+  }
+}
+
+}  // namespace
+
+int run_info(const QStringList &args) {
+  if (args.size() != 1)
+    return kExitUsage;
+  const QString &path = args[0];
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    standard_error() << "morvane-dict: cannot read " << path << ": " << file.errorString() << "\n";
+    return kExitFailure;
+  }
+  const DictSummary summary = summarise_dict(file.readAll());
+  file.close();
+
+  QTextStream &out = standard_output();
+  out << path << "\n";
+  print_summary(summary, out);
+  if (summary.complete_sections < 4)
+    out << "sections complete: " << summary.complete_sections << " of 4\n";
+  const QString failure = validation_failure(path);
+  if (!failure.isEmpty()) {
+    out << "valid: no (" << failure << ")\n";
+    return kExitFailure;
+  }
+  out << "valid: yes\n";
+  return kExitOk;
+}
