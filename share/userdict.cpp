@@ -1,2 +1,1025 @@
 // SPDX-License-Identifier: MIT
 #include "userdict.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fileload.h"
+#include "spellingtrie.h"
+
+namespace ime_pinyin {
+
+QMutex g_user_dict_mutex;
+UserDictTime g_user_dict_last_write = {0, 0};
+
+namespace {
+
+constexpr uint32_t kVersionSize = sizeof(uint32_t);
+constexpr uint32_t kTrailerSize = sizeof(UserDictTrailer);
+constexpr uint32_t kMinFileSize = kVersionSize + kTrailerSize;
+constexpr double kScoreScale = -800.0;
+
+// ---- Times ----------------------------------------------------------------
+
+UserDictTime wall_clock_now() {
+  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+  return {static_cast<int32_t>(ms / 1000), static_cast<int32_t>(ms % 1000 * 1000)};
+}
+
+int64_t now_seconds() {
+  return QDateTime::currentMSecsSinceEpoch() / 1000;
+}
+
+// The latest load or write-back time handed out in this process.
+UserDictTime g_latest_stamp = {0, 0};
+
+// The time of a load or a write-back: the wall clock, moved on by a
+// microsecond when it has not passed the previous stamp. The clock counts
+// milliseconds, so without this a write-back and a load within the same
+// millisecond would look simultaneous, and a dictionary that flushed and then
+// changed would drop its own changes at close. The caller holds
+// g_user_dict_mutex.
+UserDictTime take_stamp() {
+  UserDictTime stamp = wall_clock_now();
+  if (!is_later(stamp, g_latest_stamp)) {
+    stamp = g_latest_stamp;
+    if (++stamp.microseconds == 1000000) {
+      stamp.microseconds = 0;
+      ++stamp.seconds;
+    }
+  }
+  g_latest_stamp = stamp;
+  return stamp;
+}
+
+uint16_t week_of(int64_t seconds) {
+  return static_cast<uint16_t>((seconds - kUserDictEpoch) / kUserDictWeekSeconds);
+}
+
+// ---- Little-endian fields -------------------------------------------------
+
+uint16_t load_u16(const uint8_t *bytes) {
+  uint16_t value;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
+}
+
+uint32_t load_u32(const uint8_t *entries, uint64_t index) {
+  uint32_t value;
+  std::memcpy(&value, entries + index * sizeof(value), sizeof(value));
+  return value;
+}
+
+// ---- File contents --------------------------------------------------------
+
+uint64_t expected_file_size(const UserDictTrailer &trailer) {
+  return uint64_t{kMinFileSize} + trailer.record_bytes + 12 * uint64_t{trailer.record_count} +
+         4 * uint64_t{trailer.sync_count};
+}
+
+// The lemma area and the arrays of a dictionary as bytes, in file order; their
+// sizes come from the trailer.
+struct FileArrays {
+  UserDictTrailer trailer;
+  const uint8_t *lemmas;    // record_bytes bytes
+  const uint8_t *offsets;   // record_count entries
+  const uint8_t *predicts;  // record_count entries
+  const uint8_t *syncs;     // sync_count entries
+};
+
+// Walks the records back to back from the start of the lemma area and marks
+// where each one starts. False when a record is cut off by the end of the
+// area, has a length outside 1 to 8, or holds a spelling id that is not a full
+// id of the loaded spelling table; *records counts the records.
+bool mark_record_starts(const uint8_t *lemmas, uint32_t record_bytes, std::vector<bool> *starts,
+                        uint32_t *records) {
+  const SpellingTrie &trie = SpellingTrie::instance();
+  starts->assign(record_bytes, false);
+  *records = 0;
+  uint32_t offset = 0;
+  while (offset < record_bytes) {
+    if (record_bytes - offset < 2)
+      return false;
+    const uint32_t n = lemmas[offset + 1];
+    if (n < 1 || n > kMaxLemmaLen || user_dict_record_size(n) > record_bytes - offset)
+      return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!trie.is_full_id(load_u16(lemmas + offset + 2 + 2 * i)))
+        return false;
+    }
+    (*starts)[offset] = true;
+    ++*records;
+    offset += user_dict_record_size(n);
+  }
+  return true;
+}
+
+// Every entry's bits 0 to 30 name the start of a record.
+bool entries_name_records(const uint8_t *entries, uint32_t count, const std::vector<bool> &starts) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t offset = load_u32(entries, i) & kUserDictOffsetMask;
+    if (offset >= starts.size() || !starts[offset])
+      return false;
+  }
+  return true;
+}
+
+// Everything the lookups and updates rely on, in time linear in the size: the
+// records tile the lemma area, every array entry names a record, and the
+// trailer's counts agree with each other.
+bool arrays_are_consistent(const FileArrays &arrays) {
+  const UserDictTrailer &trailer = arrays.trailer;
+  if (trailer.removed_count > trailer.record_count || trailer.removed_bytes > trailer.record_bytes)
+    return false;
+  std::vector<bool> starts;
+  uint32_t records = 0;
+  return mark_record_starts(arrays.lemmas, trailer.record_bytes, &starts, &records) &&
+         records == trailer.record_count &&
+         entries_name_records(arrays.offsets, trailer.record_count, starts) &&
+         entries_name_records(arrays.predicts, trailer.record_count, starts) &&
+         entries_name_records(arrays.syncs, trailer.sync_count, starts);
+}
+
+// ---- File access ----------------------------------------------------------
+
+QString path_of(const char *file_name) {
+  return QFile::decodeName(file_name);
+}
+
+// Reads exactly size bytes, by as many reads as it takes.
+bool read_fully(QIODevice *device, void *buffer, uint64_t size) {
+  auto *bytes = static_cast<char *>(buffer);
+  while (size > 0) {
+    const qint64 got =
+        device->read(bytes, static_cast<qint64>(std::min<uint64_t>(size, INT32_MAX)));
+    if (got <= 0)
+      return false;
+    bytes += got;
+    size -= static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+bool write_fully(int fd, const void *buffer, uint64_t size) {
+  const auto *bytes = static_cast<const char *>(buffer);
+  while (size > 0) {
+    const ssize_t put = ::write(fd, bytes, size);
+    if (put <= 0)
+      return false;
+    bytes += put;
+    size -= static_cast<uint64_t>(put);
+  }
+  return true;
+}
+
+struct FreeDeleter {
+  void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename T>
+using MallocPtr = std::unique_ptr<T[], FreeDeleter>;
+
+// ---- Orders ---------------------------------------------------------------
+
+// The first letter of a spelling's printable form; Ch, Sh and Zh give C, S, Z.
+char letter_of(uint16_t splid) {
+  return SpellingTrie::instance().spelling_str(splid)[0];
+}
+
+char key_letter(const UserDictKey &key, uint16_t position) {
+  return static_cast<char>(key.signature[position / 4] >> (8 * (position % 4)));
+}
+
+// Letters are compared as signed 8-bit characters.
+int compare_letters(char a, char b) {
+  const auto sa = static_cast<int8_t>(a);
+  const auto sb = static_cast<int8_t>(b);
+  return sa < sb ? -1 : (sa > sb ? 1 : 0);
+}
+
+// The first n code units, unit by unit as unsigned 16-bit values.
+int compare_units(const char16 *a, const char16 *b, uint16_t n) {
+  for (uint16_t i = 0; i < n; ++i) {
+    if (a[i] != b[i])
+      return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// Text order of the prediction array: over the shorter length, and a prefix
+// before the longer text.
+int compare_text(const char16 *a, uint16_t a_len, const char16 *b, uint16_t b_len) {
+  const int common = compare_units(a, b, std::min(a_len, b_len));
+  if (common != 0)
+    return common;
+  return a_len < b_len ? -1 : (a_len > b_len ? 1 : 0);
+}
+
+// ---- Cache rings ----------------------------------------------------------
+
+// The slot of a ring holding the signature, or -1. Slots run from head to tail.
+template <typename Cache>
+int find_slot(const Cache &cache, const uint32_t signature[2]) {
+  for (uint16_t slot = cache.head; slot != cache.tail; slot = (slot + 1) % Cache::kSlots) {
+    if (cache.signatures[slot][0] == signature[0] && cache.signatures[slot][1] == signature[1])
+      return slot;
+  }
+  return -1;
+}
+
+// Writes the signature at the tail and returns its slot; a full ring drops
+// its oldest slot.
+template <typename Cache>
+uint16_t push_slot(Cache *cache, const uint32_t signature[2]) {
+  const uint16_t slot = cache->tail;
+  cache->signatures[slot][0] = signature[0];
+  cache->signatures[slot][1] = signature[1];
+  cache->tail = (cache->tail + 1) % Cache::kSlots;
+  if (cache->tail == cache->head)
+    cache->head = (cache->head + 1) % Cache::kSlots;
+  return slot;
+}
+
+}  // namespace
+
+// ==== Lifecycle and persistence =============================================
+
+UserDict::UserDict() {
+  clear_caches();
+}
+
+UserDict::~UserDict() {
+  close_dict();
+}
+
+bool UserDict::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType /*end_id*/) {
+  if (file_name == nullptr)
+    return false;
+  // A dictionary opened again must not leak what it holds.
+  close_dict();
+  file_path_ = strdup(file_name);
+  if (file_path_ == nullptr)
+    return false;
+  first_id_ = start_id;
+
+  const bool have_file =
+      validate_file(file_name) || (back_up_file(file_name) && create_file(file_name));
+  if (have_file && read_file(file_name, start_id))
+    return true;
+
+  std::free(file_path_);
+  file_path_ = nullptr;
+  first_id_ = 0;
+  return false;
+}
+
+bool UserDict::validate_file(const char *file_name) const {
+  QFile file(path_of(file_name));
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const qint64 size = file.size();
+  if (size < kMinFileSize)
+    return false;
+  const QByteArray bytes = file.readAll();
+  if (bytes.size() != size)
+    return false;
+  const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+
+  if (load_u32(data, 0) != kUserDictFileVersion)
+    return false;
+  FileArrays arrays;
+  std::memcpy(&arrays.trailer, data + size - kTrailerSize, kTrailerSize);
+  if (static_cast<uint64_t>(size) != expected_file_size(arrays.trailer))
+    return false;
+  const uint64_t count_bytes = 4 * uint64_t{arrays.trailer.record_count};
+  arrays.lemmas = data + kVersionSize;
+  arrays.offsets = arrays.lemmas + arrays.trailer.record_bytes;
+  arrays.predicts = arrays.offsets + count_bytes;
+  arrays.syncs = arrays.predicts + 2 * count_bytes;  // past the score array
+  return arrays_are_consistent(arrays);
+}
+
+bool UserDict::back_up_file(const char *file_name) {
+  struct stat info;
+  if (::stat(file_name, &info) != 0)
+    return errno == ENOENT;  // nothing there to keep
+  if (!S_ISREG(info.st_mode))
+    return false;
+  // rename replaces an older backup in one step.
+  const std::string backup = std::string(file_name) + ".bak";
+  return ::rename(file_name, backup.c_str()) == 0;
+}
+
+bool UserDict::create_file(const char *file_name) {
+  const int fd = ::open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return false;
+  const uint32_t version = kUserDictFileVersion;
+  const UserDictTrailer trailer = {};
+  const bool complete = ::write(fd, &version, kVersionSize) == kVersionSize &&
+                        ::write(fd, &trailer, kTrailerSize) == kTrailerSize;
+  ::close(fd);
+  if (!complete)
+    ::unlink(file_name);
+  return complete;
+}
+
+bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
+  std::unique_lock<QMutex> lock(g_user_dict_mutex, std::try_to_lock);
+  if (!lock.owns_lock())
+    return false;
+  QFile file(path_of(file_name));
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+
+  UserDictTrailer trailer;
+  if (file.size() < kMinFileSize || !file.seek(file.size() - kTrailerSize) ||
+      !read_fully(&file, &trailer, kTrailerSize))
+    return false;
+
+  const uint64_t rooms = uint64_t{trailer.record_count} + kUserDictSpareLemmas;
+  MallocPtr<uint8_t> lemmas(
+      allocate_array<uint8_t>(uint64_t{trailer.record_bytes} + kUserDictSpareBytes));
+  MallocPtr<uint32_t> offsets(allocate_array<uint32_t>(rooms));
+  MallocPtr<uint32_t> predicts(allocate_array<uint32_t>(rooms));
+  MallocPtr<uint32_t> scores(allocate_array<uint32_t>(rooms));
+  MallocPtr<uint32_t> ids(allocate_array<uint32_t>(rooms));
+  MallocPtr<uint32_t> offsets_by_id(allocate_array<uint32_t>(rooms));
+  MallocPtr<uint32_t> syncs(
+      allocate_array<uint32_t>(uint64_t{trailer.sync_count} + kUserDictSpareLemmas));
+  if (!lemmas || !offsets || !predicts || !scores || !ids || !offsets_by_id || !syncs)
+    return false;
+
+  const uint64_t count_bytes = 4 * uint64_t{trailer.record_count};
+  if (!file.seek(kVersionSize) || !read_fully(&file, lemmas.get(), trailer.record_bytes) ||
+      !read_fully(&file, offsets.get(), count_bytes) ||
+      !read_fully(&file, predicts.get(), count_bytes) ||
+      !read_fully(&file, scores.get(), count_bytes) ||
+      !read_fully(&file, syncs.get(), 4 * uint64_t{trailer.sync_count}))
+    return false;
+  // The file was validated before the lock was taken; what was read under the
+  // lock is checked again, so that no change in between reaches the lookups.
+  const FileArrays arrays = {trailer, lemmas.get(),
+                             reinterpret_cast<const uint8_t *>(offsets.get()),
+                             reinterpret_cast<const uint8_t *>(predicts.get()),
+                             reinterpret_cast<const uint8_t *>(syncs.get())};
+  if (!arrays_are_consistent(arrays))
+    return false;
+
+  for (uint32_t i = 0; i < trailer.record_count; ++i) {
+    ids[i] = start_id + i;
+    offsets_by_id[i] = offsets[i];
+  }
+  lemmas_ = lemmas.release();
+  offsets_ = offsets.release();
+  predicts_ = predicts.release();
+  scores_ = scores.release();
+  ids_ = ids.release();
+  offsets_by_id_ = offsets_by_id.release();
+  syncs_ = syncs.release();
+  spare_lemmas_ = kUserDictSpareLemmas;
+  spare_bytes_ = kUserDictSpareBytes;
+  sync_capacity_ = trailer.sync_count + kUserDictSpareLemmas;
+  trailer_ = trailer;
+  state_ = kUserDictClean;
+  load_time_ = take_stamp();
+  return true;
+}
+
+bool UserDict::close_dict() {
+  if (state_ == kUserDictClosed)
+    return true;
+  if (state_ > kUserDictClean) {
+    std::lock_guard<QMutex> lock(g_user_dict_mutex);
+    // Otherwise another UserDict wrote the file after this one loaded it, and
+    // its version wins.
+    if (is_later(load_time_, g_user_dict_last_write)) {
+      write_back();
+      g_user_dict_last_write = take_stamp();
+    }
+  }
+  release();
+  return true;
+}
+
+void UserDict::write_back() {
+  if (state_ <= kUserDictClean)
+    return;
+  const int fd = ::open(file_path_, O_WRONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  const uint64_t lemma_end = kVersionSize + uint64_t{trailer_.record_bytes};
+  const uint64_t count_bytes = 4 * uint64_t{trailer_.record_count};
+  // Lemma-area bytes appended since the load.
+  const uint32_t appended = kUserDictSpareBytes - spare_bytes_;
+  uint64_t from = lemma_end + 2 * count_bytes;
+  if (state_ == kUserDictOffsetsDirty)
+    from = lemma_end;
+  else if (state_ == kUserDictLemmasDirty)
+    from = lemma_end - appended;
+
+  if (::lseek(fd, static_cast<off_t>(from), SEEK_SET) == static_cast<off_t>(from)) {
+    const bool arrays_written =
+        (state_ < kUserDictLemmasDirty ||
+         write_fully(fd, lemmas_ + trailer_.record_bytes - appended, appended)) &&
+        (state_ < kUserDictOffsetsDirty ||
+         (write_fully(fd, offsets_, count_bytes) && write_fully(fd, predicts_, count_bytes))) &&
+        write_fully(fd, scores_, count_bytes) &&
+        write_fully(fd, syncs_, 4 * uint64_t{trailer_.sync_count});
+    // A trailer after arrays that were cut short would describe bytes that
+    // are not there.
+    if (arrays_written)
+      write_fully(fd, &trailer_, kTrailerSize);
+  }
+  ::close(fd);
+  state_ = kUserDictClean;
+}
+
+void UserDict::release() {
+  std::free(file_path_);
+  std::free(lemmas_);
+  std::free(offsets_);
+  std::free(offsets_by_id_);
+  std::free(scores_);
+  std::free(ids_);
+  std::free(predicts_);
+  std::free(syncs_);
+  file_path_ = nullptr;
+  lemmas_ = nullptr;
+  offsets_ = offsets_by_id_ = scores_ = ids_ = predicts_ = syncs_ = nullptr;
+  trailer_ = {};
+  spare_lemmas_ = spare_bytes_ = sync_capacity_ = 0;
+  state_ = kUserDictClosed;
+}
+
+void UserDict::flush() {
+  if (file_path_ == nullptr)
+    return;
+  const std::string path(file_path_);
+  const LemmaIdType start_id = first_id_;
+  close_dict();
+  open_dict(path.c_str(), start_id, 0);
+  clear_caches();
+}
+
+void UserDict::raise_state(UserDictState state) {
+  if (state_ < state)
+    state_ = state;
+}
+
+size_t UserDict::lemma_count() {
+  return trailer_.record_count;
+}
+
+void UserDict::reset_milestones(uint16_t /*from_step*/, MileStoneHandle /*from_handle*/) {}
+
+size_t UserDict::total_lemma_count() {
+  return static_cast<uint32_t>(trailer_.total_freq);
+}
+
+void UserDict::set_others_total(size_t count) {
+  other_total_freq_ = static_cast<uint32_t>(count);
+}
+
+bool UserDict::entry_at(uint32_t position, UserDictEntry *entry) const {
+  if (state_ == kUserDictClosed || entry == nullptr || position >= trailer_.record_count)
+    return false;
+  entry->id = ids_[position];
+  entry->frequency = static_cast<uint16_t>(scores_[position]);
+  entry->week = static_cast<uint16_t>(scores_[position] >> 16);
+  entry->removed = (offsets_[position] & kUserDictRemovedFlag) != 0;
+  return true;
+}
+
+// ==== Records ===============================================================
+
+bool UserDict::in_range(LemmaIdType id) const {
+  return state_ != kUserDictClosed && id >= first_id_ && id - first_id_ < trailer_.record_count;
+}
+
+UserDict::Lemma UserDict::lemma_at_offset(uint32_t offset) const {
+  Lemma lemma = {};
+  const uint8_t *record = lemmas_ + offset;
+  lemma.length = record[1];
+  std::memcpy(lemma.splids, record + 2, 2 * lemma.length);
+  std::memcpy(lemma.text, record + 2 + 2 * lemma.length, 2 * lemma.length);
+  return lemma;
+}
+
+UserDict::Lemma UserDict::lemma_at(uint32_t position) const {
+  return lemma_at_offset(offsets_[position] & kUserDictOffsetMask);
+}
+
+UserDict::Lemma UserDict::lemma_of_id(LemmaIdType id) const {
+  return lemma_at_offset(offsets_by_id_[id - first_id_]);
+}
+
+// ==== Lookups ===============================================================
+
+void UserDict::make_key(const uint16_t *splids, uint16_t n, UserDictKey *key) {
+  const SpellingTrie &trie = SpellingTrie::instance();
+  *key = {};
+  key->length = n;
+  for (uint16_t i = 0; i < n; ++i) {
+    const uint16_t id = splids[i];
+    if (SpellingTrie::is_half_id(id)) {
+      key->id_counts[i] = trie.half_to_full(id, &key->first_ids[i]);
+    } else {
+      key->id_counts[i] = 1;
+      key->first_ids[i] = id;
+    }
+    key->signature[i / 4] |= uint32_t{static_cast<uint8_t>(letter_of(id))} << (8 * (i % 4));
+  }
+}
+
+int UserDict::compare_key(const Lemma &lemma, const UserDictKey &key) {
+  if (lemma.length != key.length)
+    return lemma.length < key.length ? -1 : 1;
+  for (uint16_t i = 0; i < key.length; ++i) {
+    const int order = compare_letters(letter_of(lemma.splids[i]), key_letter(key, i));
+    if (order != 0)
+      return order;
+  }
+  return 0;
+}
+
+bool UserDict::key_is_prefix(const Lemma &lemma, const UserDictKey &key) {
+  if (lemma.length < key.length)
+    return false;
+  for (uint16_t i = 0; i < key.length; ++i) {
+    if (letter_of(lemma.splids[i]) != key_letter(key, i))
+      return false;
+  }
+  return true;
+}
+
+bool UserDict::ids_begin_with_key(const Lemma &lemma, const UserDictKey &key) {
+  if (lemma.length < key.length)
+    return false;
+  for (uint16_t i = 0; i < key.length; ++i) {
+    if (lemma.splids[i] < key.first_ids[i] ||
+        lemma.splids[i] >= uint32_t{key.first_ids[i]} + key.id_counts[i])
+      return false;
+  }
+  return true;
+}
+
+bool UserDict::ids_match_key(const Lemma &lemma, const UserDictKey &key) {
+  return lemma.length == key.length && ids_begin_with_key(lemma, key);
+}
+
+int32_t UserDict::first_candidate(const UserDictKey &key) const {
+  int32_t lo = 0;
+  int32_t hi = static_cast<int32_t>(trailer_.record_count) - 1;
+  int32_t result = -1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const Lemma lemma = lemma_at(static_cast<uint32_t>(mid));
+    if (key_is_prefix(lemma, key))
+      result = mid;
+    if (compare_key(lemma, key) < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return result;
+}
+
+void UserDict::reload_if_outdated() {
+  bool outdated = false;
+  {
+    std::unique_lock<QMutex> lock(g_user_dict_mutex, std::try_to_lock);
+    outdated = lock.owns_lock() && is_later(g_user_dict_last_write, load_time_);
+  }
+  if (outdated)
+    flush();
+}
+
+size_t UserDict::collect_items(const uint16_t *splids, uint16_t n, LpiItem *items, size_t max,
+                               bool *need_more) {
+  if (need_more != nullptr)
+    *need_more = false;
+  if (state_ == kUserDictClosed || max == 0 || splids == nullptr || items == nullptr || n == 0 ||
+      n > kMaxLemmaLen)
+    return 0;
+  reload_if_outdated();
+  if (state_ == kUserDictClosed)
+    return 0;
+
+  UserDictKey key;
+  make_key(splids, n, &key);
+  if (miss_cache_holds(key))
+    return 0;
+  uint32_t start = 0;
+  uint32_t count = 0;
+  const bool cached = hit_cache_find(key, &start, &count);
+  if (!cached) {
+    const int32_t first = first_candidate(key);
+    if (first < 0) {
+      push_miss(key);
+      return 0;
+    }
+    start = static_cast<uint32_t>(first);
+    count = trailer_.record_count - start;
+  }
+
+  const uint32_t end = std::min(trailer_.record_count, start + count);
+  size_t made = 0;
+  bool stop = false;
+  uint32_t position = start;
+  while (position < end && !stop && made < max) {
+    const uint32_t entry = position++;
+    if (offsets_[entry] & kUserDictRemovedFlag)
+      continue;
+    const Lemma lemma = lemma_at(entry);
+    // Past the run of this key's letters; the entry itself is still handled.
+    if (!cached && compare_key(lemma, key) != 0)
+      stop = true;
+    if (!key_is_prefix(lemma, key))
+      stop = true;
+    else if (need_more != nullptr && !*need_more && ids_begin_with_key(lemma, key))
+      *need_more = true;  // a user lemma of at least n hanzi begins with these spellings
+    if (ids_match_key(lemma, key)) {
+      items[made].id = ids_[entry];
+      items[made].lma_len = lemma.length;
+      items[made].score = score_of(scores_[entry]);
+      ++made;
+    }
+  }
+  if (!cached)
+    push_hit(key, start, position - start);
+  return made;
+}
+
+MileStoneHandle UserDict::extend_by_step(MileStoneHandle /*from_handle*/, const DictExtArgs *dep,
+                                         LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
+  if (state_ == kUserDictClosed || dep == nullptr || lpi_num == nullptr)
+    return 0;
+  bool need_more = false;
+  *lpi_num = collect_items(dep->splids, static_cast<uint16_t>(dep->splids_extended + 1), lpi_items,
+                           lpi_max, &need_more);
+  return (*lpi_num != 0 || need_more) ? 1 : 0;
+}
+
+size_t UserDict::lookup_lemmas(const uint16_t *splid_str, uint16_t splid_str_len,
+                               LpiItem *lpi_items, size_t lpi_max) {
+  return collect_items(splid_str, splid_str_len, lpi_items, lpi_max, nullptr);
+}
+
+uint16_t UserDict::lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) {
+  if (!in_range(id_lemma) || str_buf == nullptr || str_max == 0)
+    return 0;
+  const Lemma lemma = lemma_of_id(id_lemma);
+  const uint16_t copied = std::min<uint16_t>(lemma.length, str_max - 1);
+  std::copy(lemma.text, lemma.text + copied, str_buf);
+  str_buf[copied] = 0;
+  return copied;
+}
+
+uint16_t UserDict::lemma_spelling_ids(LemmaIdType id_lemma, uint16_t *splids, uint16_t splids_max,
+                                      bool /*arg_valid*/) {
+  if (!in_range(id_lemma) || splids == nullptr)
+    return 0;
+  const Lemma lemma = lemma_of_id(id_lemma);
+  const uint16_t copied = std::min(lemma.length, splids_max);
+  std::copy(lemma.splids, lemma.splids + copied, splids);
+  return copied;
+}
+
+int32_t UserDict::locate_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t n) {
+  if (state_ == kUserDictClosed || lemma_str == nullptr || splids == nullptr || n == 0 ||
+      n > kMaxLemmaLen)
+    return -1;
+  UserDictKey key;
+  make_key(splids, n, &key);
+  uint32_t start = 0;
+  uint32_t count = 0;
+  const bool cached = hit_cache_find(key, &start, &count);
+  if (!cached) {
+    const int32_t first = first_candidate(key);
+    if (first < 0)
+      return -1;
+    start = static_cast<uint32_t>(first);
+    count = trailer_.record_count - start;
+  }
+  const uint32_t end = std::min(trailer_.record_count, start + count);
+  for (uint32_t position = start; position < end; ++position) {
+    if (offsets_[position] & kUserDictRemovedFlag)
+      continue;
+    const Lemma lemma = lemma_at(position);
+    if (!cached && !key_is_prefix(lemma, key))
+      return -1;
+    if (lemma.length == n && ids_match_key(lemma, key) &&
+        compare_units(lemma.text, lemma_str, n) == 0)
+      return static_cast<int32_t>(position);
+  }
+  return -1;
+}
+
+LemmaIdType UserDict::find_lemma_id(const char16 *lemma_str, const uint16_t *splids,
+                                    uint16_t lemma_len) {
+  const int32_t position = locate_lemma(lemma_str, splids, lemma_len);
+  return position < 0 ? 0 : ids_[position];
+}
+
+LmaScoreType UserDict::score_of(uint32_t score_word) const {
+  const uint32_t frequency = score_word & 0xFFFF;
+  const int age = std::min(week_of(load_time_.seconds) - static_cast<int>(score_word >> 16), 4);
+  const double factor = 80 - 16 * age;
+  const uint32_t total = static_cast<uint32_t>(trailer_.total_freq) + other_total_freq_;
+  // Without any frequency counted the ratio has no finite logarithm.
+  if (frequency == 0 || total == 0)
+    return 0;
+  const double score = std::log(factor * frequency / total) * kScoreScale;
+  return static_cast<LmaScoreType>(static_cast<int32_t>(score));
+}
+
+LmaScoreType UserDict::lemma_score_of(const char16 *lemma_str, const uint16_t *splids,
+                                      uint16_t lemma_len) {
+  const int32_t position = locate_lemma(lemma_str, splids, lemma_len);
+  return score_of(position < 0 ? 0 : scores_[position]);
+}
+
+LmaScoreType UserDict::lemma_score(LemmaIdType lemma_id) {
+  if (!in_range(lemma_id))
+    return 0;
+  const Lemma lemma = lemma_of_id(lemma_id);
+  return lemma_score_of(lemma.text, lemma.splids, lemma.length);
+}
+
+// ==== Caches ================================================================
+
+void UserDict::clear_caches() {
+  std::memset(miss_caches_, 0, sizeof(miss_caches_));
+  std::memset(hit_caches_, 0, sizeof(hit_caches_));
+}
+
+bool UserDict::miss_cache_holds(const UserDictKey &key) const {
+  return find_slot(miss_caches_[key.length - 1], key.signature) >= 0;
+}
+
+void UserDict::push_miss(const UserDictKey &key) {
+  push_slot(&miss_caches_[key.length - 1], key.signature);
+}
+
+bool UserDict::hit_cache_find(const UserDictKey &key, uint32_t *start, uint32_t *count) const {
+  const UserDictHitCache &cache = hit_caches_[key.length - 1];
+  const int slot = find_slot(cache, key.signature);
+  if (slot < 0)
+    return false;
+  *start = cache.starts[slot];
+  *count = cache.counts[slot];
+  return true;
+}
+
+void UserDict::push_hit(const UserDictKey &key, uint32_t start, uint32_t count) {
+  UserDictHitCache &cache = hit_caches_[key.length - 1];
+  const uint16_t slot = push_slot(&cache, key.signature);
+  cache.starts[slot] = start;
+  cache.counts[slot] = count;
+}
+
+// ==== Updates ===============================================================
+
+uint32_t UserDict::pack_score(int64_t time_seconds, uint16_t frequency) {
+  return (uint32_t{week_of(time_seconds)} << 16) | frequency;
+}
+
+LemmaIdType UserDict::add_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t lemma_len,
+                                uint16_t count) {
+  return add_or_update(lemma_str, splids, lemma_len, count, now_seconds());
+}
+
+LemmaIdType UserDict::add_or_update(const char16 *lemma_str, const uint16_t *splids,
+                                    uint16_t lemma_len, uint16_t count, int64_t time_seconds) {
+  if (state_ == kUserDictClosed || lemma_str == nullptr || splids == nullptr || lemma_len == 0 ||
+      lemma_len > kMaxLemmaLen)
+    return 0;
+  // A record with any other id would make the file fail its next validation.
+  const SpellingTrie &trie = SpellingTrie::instance();
+  if (!std::all_of(splids, splids + lemma_len, [&](uint16_t id) { return trie.is_full_id(id); }))
+    return 0;
+
+  const int32_t position = locate_lemma(lemma_str, splids, lemma_len);
+  if (position >= 0) {
+    const uint16_t previous = static_cast<uint16_t>(scores_[position]);
+    trailer_.total_freq =
+        static_cast<int32_t>(static_cast<uint32_t>(trailer_.total_freq) + count - previous);
+    scores_[position] = pack_score(time_seconds, count);
+    raise_state(kUserDictScoresDirty);
+    return ids_[position];
+  }
+
+  const uint32_t size = user_dict_record_size(lemma_len);
+  if ((trailer_.max_lemmas != 0 && trailer_.record_count >= trailer_.max_lemmas) ||
+      (trailer_.max_lemma_bytes != 0 &&
+       uint64_t{trailer_.record_bytes} + size > trailer_.max_lemma_bytes))
+    return 0;
+  if (spare_lemmas_ == 0 || spare_bytes_ < size) {
+    flush();  // writes back and reloads, which renews the spare room
+    if (state_ == kUserDictClosed)
+      return 0;
+  }
+  const LemmaIdType id = append_lemma(lemma_str, splids, lemma_len, count, time_seconds);
+  if (syncs_ != nullptr && id != 0)
+    queue_sync(id);
+  return id;
+}
+
+LemmaIdType UserDict::append_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t n,
+                                   uint16_t count, int64_t time_seconds) {
+  const uint32_t c = trailer_.record_count;
+  const LemmaIdType id = first_id_ + c;
+  const uint32_t offset = trailer_.record_bytes;
+  if (offset > kUserDictOffsetMask)
+    return 0;
+
+  uint8_t *record = lemmas_ + offset;
+  record[0] = 0;
+  record[1] = static_cast<uint8_t>(n);
+  std::memcpy(record + 2, splids, 2 * n);
+  std::memcpy(record + 2 + 2 * n, lemma_str, 2 * n);
+
+  offsets_[c] = offset;
+  scores_[c] = pack_score(time_seconds, count);
+  ids_[c] = id;
+  predicts_[c] = offset;
+  offsets_by_id_[c] = offset;
+  const uint32_t size = user_dict_record_size(n);
+  ++trailer_.record_count;
+  trailer_.record_bytes += size;
+  --spare_lemmas_;
+  spare_bytes_ -= size;
+
+  // Key order: the new lemma goes before the first one of equal or greater order.
+  const Lemma lemma = lemma_at_offset(offset);
+  UserDictKey key;
+  make_key(lemma.splids, n, &key);
+  uint32_t position = 0;
+  while (position < c && compare_key(lemma_at(position), key) < 0)
+    ++position;
+  std::rotate(offsets_ + position, offsets_ + c, offsets_ + c + 1);
+  std::rotate(scores_ + position, scores_ + c, scores_ + c + 1);
+  std::rotate(ids_ + position, ids_ + c, ids_ + c + 1);
+
+  const uint32_t text_position = text_order_position(lemma);
+  std::rotate(predicts_ + text_position, predicts_ + c, predicts_ + c + 1);
+
+  raise_state(kUserDictLemmasDirty);
+  clear_caches();
+  trailer_.total_freq = static_cast<int32_t>(static_cast<uint32_t>(trailer_.total_freq) + count);
+  return id;
+}
+
+// Where the text order puts a new lemma among the prediction entries before
+// it: after every entry whose text is not greater, so that equal texts keep
+// the order in which they were added.
+uint32_t UserDict::text_order_position(const Lemma &lemma) const {
+  uint32_t lo = 0;
+  uint32_t hi = trailer_.record_count - 1;  // the new entry itself is the last one
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const Lemma other = lemma_at_offset(predicts_[mid] & kUserDictOffsetMask);
+    if (compare_text(other.text, other.length, lemma.text, lemma.length) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void UserDict::queue_sync(LemmaIdType id) {
+  if (trailer_.sync_count >= sync_capacity_) {
+    const uint64_t capacity = uint64_t{sync_capacity_} + kUserDictSpareLemmas;
+    auto *grown = static_cast<uint32_t *>(std::realloc(syncs_, capacity * sizeof(uint32_t)));
+    if (grown == nullptr || capacity > UINT32_MAX)
+      return;  // the old array stays, and this entry is not queued
+    syncs_ = grown;
+    sync_capacity_ = static_cast<uint32_t>(capacity);
+  }
+  syncs_[trailer_.sync_count++] = offsets_by_id_[id - first_id_];
+}
+
+LemmaIdType UserDict::update_lemma(LemmaIdType lemma_id, int16_t delta_count, bool selected) {
+  if (!in_range(lemma_id))
+    return 0;
+  const Lemma lemma = lemma_of_id(lemma_id);
+  const int32_t position = locate_lemma(lemma.text, lemma.splids, lemma.length);
+  if (position < 0)
+    return 0;
+
+  const uint32_t score_word = scores_[position];
+  const int32_t frequency = static_cast<int32_t>(score_word & 0xFFFF);
+  // The frequency stays within 0 to kUserDictMaxFreq whatever the delta.
+  const int32_t delta = std::clamp<int32_t>(delta_count, -frequency,
+                                            static_cast<int32_t>(kUserDictMaxFreq) - frequency);
+  trailer_.total_freq = static_cast<int32_t>(static_cast<uint32_t>(trailer_.total_freq) +
+                                             static_cast<uint32_t>(delta));
+  const int64_t time_seconds =
+      selected ? now_seconds() : (score_word >> 16) * kUserDictWeekSeconds + kUserDictEpoch;
+  scores_[position] = pack_score(time_seconds, static_cast<uint16_t>(frequency + delta));
+  raise_state(kUserDictScoresDirty);
+  queue_sync(lemma_id);
+  return lemma_id;
+}
+
+bool UserDict::remove_lemma(LemmaIdType lemma_id) {
+  if (!in_range(lemma_id))
+    return false;
+  const Lemma lemma = lemma_of_id(lemma_id);
+  return mark_removed(locate_lemma(lemma.text, lemma.splids, lemma.length));
+}
+
+bool UserDict::mark_removed(int32_t position) {
+  if (state_ == kUserDictClosed || position < 0)
+    return false;
+  offsets_[position] |= kUserDictRemovedFlag;
+  const uint32_t offset = offsets_[position] & kUserDictOffsetMask;
+
+  uint32_t *const syncs_end = syncs_ + trailer_.sync_count;
+  uint32_t *sync = std::find_if(syncs_, syncs_end, [offset](uint32_t entry) {
+    return (entry & kUserDictOffsetMask) == offset;
+  });
+  if (sync != syncs_end) {
+    *sync = syncs_end[-1];
+    --trailer_.sync_count;
+  }
+  uint32_t *const predicts_end = predicts_ + trailer_.record_count;
+  uint32_t *predict = std::find_if(predicts_, predicts_end, [offset](uint32_t entry) {
+    return (entry & kUserDictOffsetMask) == offset;
+  });
+  if (predict != predicts_end)
+    *predict |= kUserDictRemovedFlag;
+
+  ++trailer_.removed_count;
+  trailer_.removed_bytes += user_dict_record_size(lemmas_[offset + 1]);
+  raise_state(kUserDictOffsetsDirty);
+  return true;
+}
+
+// ==== Prediction ============================================================
+
+int32_t UserDict::first_prediction(const char16 *history, uint16_t h) const {
+  int32_t lo = 0;
+  int32_t hi = static_cast<int32_t>(trailer_.record_count) - 1;
+  int32_t found = -1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const Lemma lemma = lemma_at_offset(predicts_[mid] & kUserDictOffsetMask);
+    const int order = compare_units(lemma.text, history, std::min(lemma.length, h));
+    if (order < 0) {
+      lo = mid + 1;
+    } else if (order > 0) {
+      hi = mid - 1;
+    } else if (lemma.length >= h) {
+      found = mid;
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return found;
+}
+
+size_t UserDict::predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items,
+                         size_t npre_max, size_t /*b4_used*/) {
+  if (state_ == kUserDictClosed || last_hzs == nullptr || npre_items == nullptr)
+    return 0;
+  const int32_t first = first_prediction(last_hzs, hzs_len);
+  if (first < 0)
+    return 0;
+  size_t made = 0;
+  for (uint32_t position = static_cast<uint32_t>(first); position < trailer_.record_count;
+       ++position) {
+    if (predicts_[position] & kUserDictRemovedFlag)
+      continue;
+    const Lemma lemma = lemma_at_offset(predicts_[position] & kUserDictOffsetMask);
+    if (lemma.length <= hzs_len)
+      continue;
+    if (compare_units(lemma.text, last_hzs, hzs_len) != 0 || made == npre_max)
+      break;
+    PredictItem &item = npre_items[made++];
+    item.history_len = hzs_len;
+    item.score = lemma_score_of(lemma.text, lemma.splids, lemma.length);
+    std::fill(std::begin(item.following), std::end(item.following), 0);
+    const int following = std::min<int>(lemma.length, kMaxPredictSize) - hzs_len;
+    if (following > 0)
+      std::copy(lemma.text + hzs_len, lemma.text + hzs_len + following, item.following);
+  }
+  return made;
+}
+
+}  // namespace ime_pinyin

@@ -1,2 +1,241 @@
 // SPDX-License-Identifier: MIT
+// The user dictionary: lemmas that the user added, with a frequency and a week
+// of last use each, loaded whole from one file and written back on close.
+//
+// Error contract: every operation reports through its result (false, 0, -1 or
+// an empty lookup); nothing here raises MV_CHECK. A missing file is created
+// empty. A file that fails validation is renamed to <path>.bak and replaced by
+// an empty one; if it cannot be renamed, the load fails and the file is left
+// as it was. Lookups on a closed dictionary find nothing.
+//
+// Concurrency: g_user_dict_mutex guards the file and g_user_dict_last_write
+// between the UserDict objects of the process; one object is used by one
+// thread at a time.
 #pragma once
+
+#include <QMutex>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "atomdictbase.h"
+#include "dictdef.h"
+
+namespace ime_pinyin {
+
+// The first word of every user dictionary file (bytes F0 DE BC 0A).
+constexpr uint32_t kUserDictFileVersion = 0x0ABCDEF0;
+// Bit 31 of an offset or prediction entry marks the lemma removed; bits 0 to
+// 30 are the byte offset of its record in the lemma area.
+constexpr uint32_t kUserDictRemovedFlag = 0x80000000;
+constexpr uint32_t kUserDictOffsetMask = 0x7FFFFFFF;
+// Weeks of use are counted from this time, in seconds since the Unix epoch.
+constexpr int64_t kUserDictEpoch = 1229904000;
+constexpr int64_t kUserDictWeekSeconds = 604800;
+constexpr uint32_t kUserDictMaxFreq = 65535;
+// Room that each load leaves for appended lemmas before a flush is needed:
+// 32 records of the largest size.
+constexpr uint32_t kUserDictSpareLemmas = 32;
+constexpr uint32_t kUserDictSpareBytes = 1088;
+// Bytes of a lemma record of n hanzi: flag byte, n, n spelling ids, n code units.
+constexpr uint32_t user_dict_record_size(uint32_t n) {
+  return 2 + 4 * n;
+}
+
+// The last 36 bytes of the file.
+struct UserDictTrailer {
+  uint32_t reclaim_percent;  // kept as read; 0 in a fresh file
+  uint32_t max_lemmas;       // most lemmas the dictionary may hold; 0: no limit
+  uint32_t max_lemma_bytes;  // largest lemma area in bytes; 0: no limit
+  uint32_t record_count;     // C: entries of the offset, prediction and score arrays
+  uint32_t record_bytes;     // LB: bytes of the lemma area
+  uint32_t removed_count;    // lemmas marked removed
+  uint32_t removed_bytes;    // bytes of the records of removed lemmas
+  uint32_t sync_count;       // S: entries of the sync array
+  int32_t total_freq;        // sum of the frequencies of the user lemmas
+};
+static_assert(sizeof(UserDictTrailer) == 36, "the trailer is a 36-byte file record");
+
+// Which parts of the file differ from memory, in increasing order of how much
+// a write-back must rewrite.
+enum UserDictState {
+  kUserDictClosed = 0,        // nothing loaded
+  kUserDictClean = 1,         // memory matches the file
+  kUserDictScoresDirty = 2,   // score and sync arrays changed
+  kUserDictOffsetsDirty = 3,  // offset or prediction arrays changed as well
+  kUserDictLemmasDirty = 4,   // lemmas were appended
+};
+
+// A wall-clock time: whole seconds since the Unix epoch and microseconds.
+struct UserDictTime {
+  int32_t seconds;
+  int32_t microseconds;
+};
+inline bool is_later(const UserDictTime &a, const UserDictTime &b) {
+  return a.seconds > b.seconds || (a.seconds == b.seconds && a.microseconds > b.microseconds);
+}
+
+// Guards every user dictionary file of the process and g_user_dict_last_write.
+extern QMutex g_user_dict_mutex;
+// The time of the last write-back by any UserDict of the process.
+extern UserDictTime g_user_dict_last_write;
+
+// A lookup key built from 1 to 8 spelling ids.
+struct UserDictKey {
+  uint16_t length;                   // number of spelling ids
+  uint16_t first_ids[kMaxLemmaLen];  // per position, the first full id it accepts
+  uint16_t id_counts[kMaxLemmaLen];  // per position, how many consecutive full ids it accepts
+  // The first letter of each position's spelling, letter i in byte i % 4 of
+  // word i / 4; unused bytes are 0.
+  uint32_t signature[2];
+};
+
+// Signatures for which a search found no candidate; a ring of 7 slots that
+// holds at most 6, empty when head equals tail.
+struct UserDictMissCache {
+  static constexpr uint16_t kSlots = 7;
+  uint32_t signatures[kSlots][2];
+  uint16_t head;
+  uint16_t tail;
+};
+
+// For a signature, the stretch of the offset array that the last full search
+// walked; a ring of 4 slots that holds at most 3.
+struct UserDictHitCache {
+  static constexpr uint16_t kSlots = 4;
+  uint32_t signatures[kSlots][2];
+  uint32_t starts[kSlots];
+  uint32_t counts[kSlots];
+  uint16_t head;
+  uint16_t tail;
+};
+
+// One entry of the offset array as tools show it.
+struct UserDictEntry {
+  LemmaIdType id;
+  uint16_t frequency;
+  uint16_t week;  // week of last use, counted from kUserDictEpoch
+  bool removed;
+};
+
+class UserDict : public AtomDictBase {
+ public:
+  UserDict();
+  ~UserDict() override;
+  UserDict(const UserDict &) = delete;
+  UserDict &operator=(const UserDict &) = delete;
+
+  // end_id is not used: lemma ids run from start_id on.
+  bool open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) override;
+  bool close_dict() override;
+  size_t lemma_count() override;
+  void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
+  MileStoneHandle extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                 LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) override;
+  size_t lookup_lemmas(const uint16_t *splid_str, uint16_t splid_str_len, LpiItem *lpi_items,
+                       size_t lpi_max) override;
+  uint16_t lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) override;
+  uint16_t lemma_spelling_ids(LemmaIdType id_lemma, uint16_t *splids, uint16_t splids_max,
+                              bool arg_valid) override;
+  size_t predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items, size_t npre_max,
+                 size_t b4_used) override;
+  LemmaIdType add_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t lemma_len,
+                        uint16_t count) override;
+  LemmaIdType update_lemma(LemmaIdType lemma_id, int16_t delta_count, bool selected) override;
+  LemmaIdType find_lemma_id(const char16 *lemma_str, const uint16_t *splids,
+                            uint16_t lemma_len) override;
+  LmaScoreType lemma_score_of(const char16 *lemma_str, const uint16_t *splids,
+                              uint16_t lemma_len) override;
+  LmaScoreType lemma_score(LemmaIdType lemma_id) override;
+  bool remove_lemma(LemmaIdType lemma_id) override;
+  size_t total_lemma_count() override;
+  void set_others_total(size_t count) override;
+  void flush() override;
+
+  // add_lemma with the time of use given in seconds since the Unix epoch:
+  // adds the lemma, or sets the frequency of an existing one to count.
+  // Spelling ids must be full ids of the loaded spelling table.
+  LemmaIdType add_or_update(const char16 *lemma_str, const uint16_t *splids, uint16_t lemma_len,
+                            uint16_t count, int64_t time_seconds);
+
+  // The entry at a position of the offset array (0 to record_count - 1);
+  // false when closed or out of range.
+  bool entry_at(uint32_t position, UserDictEntry *entry) const;
+  const UserDictTrailer &trailer() const { return trailer_; }
+  UserDictState state() const { return state_; }
+
+ private:
+  // A lemma record copied out of the lemma area.
+  struct Lemma {
+    uint16_t length;
+    uint16_t splids[kMaxLemmaLen];
+    char16 text[kMaxLemmaLen];
+  };
+
+  bool validate_file(const char *file_name) const;
+  static bool create_file(const char *file_name);
+  // Moves an invalid file aside to <file_name>.bak so that its lemmas survive.
+  static bool back_up_file(const char *file_name);
+  bool read_file(const char *file_name, LemmaIdType start_id);
+  void write_back();
+  // Frees the path and every array; the dictionary is closed.
+  void release();
+  void raise_state(UserDictState state);
+
+  bool in_range(LemmaIdType id) const;
+  Lemma lemma_at_offset(uint32_t offset) const;
+  Lemma lemma_at(uint32_t position) const;
+  Lemma lemma_of_id(LemmaIdType id) const;
+
+  // Lookup key and the orders of the offset array.
+  static void make_key(const uint16_t *splids, uint16_t n, UserDictKey *key);
+  static int compare_key(const Lemma &lemma, const UserDictKey &key);
+  static bool key_is_prefix(const Lemma &lemma, const UserDictKey &key);
+  static bool ids_match_key(const Lemma &lemma, const UserDictKey &key);
+  // Each of the first key.length ids lies in the key's range for its position.
+  static bool ids_begin_with_key(const Lemma &lemma, const UserDictKey &key);
+  int32_t first_candidate(const UserDictKey &key) const;
+  size_t collect_items(const uint16_t *splids, uint16_t n, LpiItem *items, size_t max,
+                       bool *need_more);
+  // Reloads when another UserDict wrote the file since this one loaded it.
+  void reload_if_outdated();
+  int32_t locate_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t n);
+  LmaScoreType score_of(uint32_t score_word) const;
+
+  // Caches of lookups, one of each kind per key length.
+  void clear_caches();
+  bool miss_cache_holds(const UserDictKey &key) const;
+  void push_miss(const UserDictKey &key);
+  bool hit_cache_find(const UserDictKey &key, uint32_t *start, uint32_t *count) const;
+  void push_hit(const UserDictKey &key, uint32_t start, uint32_t count);
+
+  // Updates.
+  static uint32_t pack_score(int64_t time_seconds, uint16_t frequency);
+  LemmaIdType append_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t n,
+                           uint16_t count, int64_t time_seconds);
+  uint32_t text_order_position(const Lemma &lemma) const;
+  void queue_sync(LemmaIdType id);
+  bool mark_removed(int32_t position);
+  int32_t first_prediction(const char16 *history, uint16_t h) const;
+
+  uint32_t other_total_freq_ = 0;  // frequency total of the other dictionaries
+  UserDictTime load_time_ = {0, 0};
+  LemmaIdType first_id_ = 0;
+  uint8_t *lemmas_ = nullptr;     // owned: lemma area, record_bytes + spare_bytes_ bytes
+  uint32_t *offsets_ = nullptr;   // owned: record_count + spare_lemmas_ entries, key order
+  uint32_t *scores_ = nullptr;    // owned: score word of each offset entry
+  uint32_t *ids_ = nullptr;       // owned: lemma id of each offset entry; memory only
+  uint32_t *predicts_ = nullptr;  // owned: offsets in text order
+  uint32_t *syncs_ = nullptr;     // owned: sync_capacity_ entries
+  uint32_t sync_capacity_ = 0;
+  uint32_t *offsets_by_id_ = nullptr;  // owned: record offset at index id - first_id_
+  uint32_t spare_lemmas_ = 0;
+  uint32_t spare_bytes_ = 0;
+  char *file_path_ = nullptr;  // owned copy of the path
+  UserDictTrailer trailer_ = {};
+  UserDictState state_ = kUserDictClosed;
+  UserDictMissCache miss_caches_[kMaxLemmaLen];
+  UserDictHitCache hit_caches_[kMaxLemmaLen];
+};
+
+}  // namespace ime_pinyin
