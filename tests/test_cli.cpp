@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+// The command-line host run as a separate process over the bundled
+// dictionary: its outputs, exit statuses and defaults.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "testpaths.h"
+
+namespace {
+
+const QString kTool = QStringLiteral(MORVANE_TOOLS_BIN_DIR "/morvane/morvane");
+
+struct Run {
+  int status;
+  QString out;
+  QString err;
+};
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  // Runs the tool with a user dictionary of the test's own, feeding input.
+  Run run(QStringList arguments, const QByteArray &input = QByteArray(),
+          bool with_dictionaries = true) {
+    if (with_dictionaries)
+      arguments << QStringLiteral("--sys-dict") << QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT)
+                << QStringLiteral("--user-dict") << dir_.filePath(QStringLiteral("user.dict"));
+    QProcess process;
+    process.setProcessEnvironment(environment_);
+    process.start(kTool, arguments);
+    EXPECT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+  }
+
+  QString write_file(const QString &name, const QByteArray &content) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+  }
+
+  QTemporaryDir dir_;
+  QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(CliTest, SearchPrintsTheSevenLinesOfEachQuery) {
+  const Run result =
+      run({QStringLiteral("search"), QStringLiteral("nihao"), QStringLiteral("zhongguo")});
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  const QStringList lines = result.out.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 15);  // two results, then the empty rest after the last line feed
+  EXPECT_EQ(lines[0], QStringLiteral("srcSpelling: nihao"));
+  EXPECT_EQ(lines[1], QStringLiteral("imeSpelling: nihao"));
+  EXPECT_TRUE(lines[4].startsWith(QStringLiteral("currPageIndex: 0")));
+  EXPECT_EQ(lines[5], QStringLiteral("currCandsSize: 10"));
+  EXPECT_TRUE(lines[6].startsWith(QStringLiteral("candidates: 你好,"))) << lines[6].toStdString();
+  EXPECT_EQ(lines[6].count(QLatin1Char(',')), 9);
+  EXPECT_EQ(lines[7], QStringLiteral("srcSpelling: zhongguo"));
+  EXPECT_TRUE(lines[13].startsWith(QStringLiteral("candidates: 中国,")));
+}
+
+TEST_F(CliTest, JsonPrintsOneObjectALineForTheRequestedPage) {
+  const Run result =
+      run({QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("--page"),
+           QStringLiteral("1"), QStringLiteral("--page-size"), QStringLiteral("3"),
+           QStringLiteral("nihao")});
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  ASSERT_TRUE(result.out.endsWith(QLatin1Char('\n')));
+  ASSERT_EQ(result.out.count(QLatin1Char('\n')), 1);
+  const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+  EXPECT_EQ(object.size(), 7);
+  EXPECT_EQ(object.value(QLatin1String("srcSpelling")).toString(), QStringLiteral("nihao"));
+  EXPECT_EQ(object.value(QLatin1String("currPageIndex")).toInt(), 1);
+  EXPECT_EQ(object.value(QLatin1String("currCandsSize")).toInt(), 3);
+  EXPECT_EQ(object.value(QLatin1String("candidates")).toArray().size(), 3);
+}
+
+TEST_F(CliTest, BatchPrintsOneSentenceALineFromFileOrStandardInput) {
+  const QByteArray queries = "nihao\n\nzhongguo\r\nwoshizhongguoren";
+  const QString expected = QStringLiteral("你好\n\n中国\n我是中国人\n");
+  const QString file = write_file(QStringLiteral("queries.txt"), queries);
+  const Run from_file = run({QStringLiteral("search"), QStringLiteral("--batch"), file});
+  EXPECT_EQ(from_file.status, 0) << from_file.err.toStdString();
+  EXPECT_EQ(from_file.out, expected);
+  const Run from_stdin =
+      run({QStringLiteral("search"), QStringLiteral("--batch"), QStringLiteral("-")}, queries);
+  EXPECT_EQ(from_stdin.status, 0) << from_stdin.err.toStdString();
+  EXPECT_EQ(from_stdin.out, expected);
+}
+
+TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
+  const Run result = run({QStringLiteral("search"), QStringLiteral("--json"),
+                          QStringLiteral("--batch"), QStringLiteral("-")},
+                         "nihao\nzhongguo\n");
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+  EXPECT_EQ(second.value(QLatin1String("srcSpelling")).toString(), QStringLiteral("zhongguo"));
+  EXPECT_EQ(second.value(QLatin1String("candidates")).toArray().first().toString(),
+            QStringLiteral("中国"));
+}
+
+TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {
+  const QString missing = dir_.filePath(QStringLiteral("missing.dict"));
+  const QString user = dir_.filePath(QStringLiteral("user.dict"));
+  const Run result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"), missing,
+                          QStringLiteral("--user-dict"), user, QStringLiteral("nihao")},
+                         QByteArray(), false);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.out.isEmpty());
+  EXPECT_EQ(result.err,
+            QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2\n")
+                .arg(missing, user));
+}
+
+struct UsageCase {
+  const char *name;
+  QStringList arguments;
+};
+
+class UsageTest : public CliTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, UsageErrorsExitWithStatusTwo) {
+  const Run result = run(GetParam().arguments);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.out.isEmpty());
+  EXPECT_TRUE(result.err.contains(QStringLiteral("Usage: morvane"))) << result.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UsageTest,
+    testing::Values(UsageCase{"NoLetters", {QStringLiteral("search")}},
+                    UsageCase{"LettersAndBatch",
+                              {QStringLiteral("search"), QStringLiteral("--batch"),
+                               QStringLiteral("-"), QStringLiteral("nihao")}},
+                    UsageCase{"PageSizeNotANumber",
+                              {QStringLiteral("search"), QStringLiteral("--page-size"),
+                               QStringLiteral("ten"), QStringLiteral("nihao")}},
+                    UsageCase{"UnknownOption",
+                              {QStringLiteral("search"), QStringLiteral("--frobnicate"),
+                               QStringLiteral("nihao")}},
+                    UsageCase{"ReplPageSizeTooLarge",
+                              {QStringLiteral("repl"), QStringLiteral("--page-size"),
+                               QStringLiteral("11")}},
+                    UsageCase{"UnknownCommand", {QStringLiteral("serch")}}),
+    [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, HelpNamesTheDefaultPageSize) {
+  const Run result = run({QStringLiteral("search"), QStringLiteral("--help")}, QByteArray(), false);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(
+      result.out.contains(QStringLiteral("--page-size N       candidates per page (default 10)")));
+}
+
+TEST_F(CliTest, DefaultUserDictionaryFolderIsCreatedUnderTheDataHome) {
+  environment_.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+  const Run result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"),
+                          QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT), QStringLiteral("nihao")},
+                         QByteArray(), false);
+  EXPECT_EQ(result.status, 0) << result.err.toStdString();
+  EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/morvane/user.dict"))));
+}
+
+TEST_F(CliTest, BundledDictionaryIsFoundNextToTheBuildTree) {
+  const Run result = run({QStringLiteral("search"), QStringLiteral("--user-dict"),
+                          dir_.filePath(QStringLiteral("user.dict")), QStringLiteral("zhongguo")},
+                         QByteArray(), false);
+  EXPECT_EQ(result.status, 0) << result.err.toStdString();
+  EXPECT_TRUE(result.out.contains(QStringLiteral("candidates: 中国,")));
+}
+
+TEST_F(CliTest, ReplWithoutTerminalPrintsNumberedCandidatesALine) {
+  const Run result =
+      run({QStringLiteral("repl"), QStringLiteral("--page-size"), QStringLiteral("3")},
+          "nihao\nzhongguo\n");
+  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("nihao: 1.你好 2."))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(QStringLiteral(" 3."))) << lines[0].toStdString();
+  EXPECT_FALSE(lines[0].contains(QStringLiteral(" 4.")));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("zhongguo: 1.中国 ")));
+}
+
+}  // namespace

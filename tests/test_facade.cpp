@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// The exported operations over small dictionaries made for each fault:
+// argument checks and their texts, opening and closing, paging, and the
+// retry that drops letters after an engine failure.
+#include <morvane/morvane.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "testdict.h"
+
+namespace {
+
+using Morvane::Error;
+using Morvane::SearchInArg;
+using Morvane::SearchOutArg;
+
+// Twenty-five hanzi read "a": the best one is the sentence and is not
+// listed again, so "a" has 25 candidates.
+const QByteArray kTwentyFiveLexicon =
+    "啊 990 a\n阿 980 a\n吖 970 a\n嗄 960 a\n腌 950 a\n锕 940 a\n錒 930 a\n呵 920 a\n"
+    "厑 910 a\n啰 900 a\n阸 890 a\n婀 880 a\n屙 870 a\n痾 860 a\n妸 850 a\n娿 840 a\n"
+    "疴 830 a\n砨 820 a\n鈳 810 a\n锿 800 a\n嫒 790 a\n叆 780 a\n爱 770 a\n碍 760 a\n"
+    "艾 750 a\n";
+
+// Lemmas of one to eight syllables a: every letter of a long run of a
+// extends matches at every level, so the trie runs out of milestones.
+const QByteArray kMilestoneLexicon =
+    "啊 900 a\n"
+    "啊啊 800 a a\n"
+    "啊啊啊 700 a a a\n"
+    "啊啊啊啊 600 a a a a\n"
+    "啊啊啊啊啊 500 a a a a a\n"
+    "啊啊啊啊啊啊 400 a a a a a a\n"
+    "啊啊啊啊啊啊啊 300 a a a a a a a\n"
+    "啊啊啊啊啊啊啊啊 200 a a a a a a a a\n";
+
+class FacadeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Morvane::Destroy();
+    ASSERT_TRUE(dir_.isValid());
+    user_dict_ = dir_.filePath(QStringLiteral("user.dict"));
+  }
+  void TearDown() override { Morvane::Destroy(); }
+
+  // Opens the engine over a dictionary compiled from the lexicon.
+  void open(const QByteArray &lexicon, bool is_debug = false) {
+    Morvane::InitArg init;
+    init.isDebug = is_debug;
+    init.enablePinyin = true;
+    init.sysDictPath = morvane_test::write_test_dict(dir_.path(), lexicon);
+    init.usrDictPath = user_dict_;
+    ASSERT_FALSE(init.sysDictPath.isEmpty());
+    Error err;
+    ASSERT_TRUE(Morvane::Initialize(init, err)) << err.getMsg().toStdString();
+    ASSERT_FALSE(err);
+  }
+
+  static SearchOutArg search(const QString &letters, int page_size, int page_index) {
+    SearchInArg in;
+    in.imeType = 1;
+    in.pageCandsSize = page_size;
+    in.pageIndex = page_index;
+    in.spelling = letters;
+    SearchOutArg out;
+    Error err;
+    EXPECT_TRUE(Morvane::SearchByPinyin(in, out, err)) << err.getMsg().toStdString();
+    EXPECT_FALSE(err);
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  QString user_dict_;
+};
+
+// A result with every field set, to show that a search clears it first.
+SearchOutArg stale_result() {
+  SearchOutArg out;
+  out.imeSpelling = QStringLiteral("stale");
+  out.totalCandsSize = 9;
+  out.totalPagesSize = 9;
+  out.currPageIndex = 9;
+  out.currCandsSize = 9;
+  out.candidates = QStringList{QStringLiteral("stale")};
+  return out;
+}
+
+struct RejectedCase {
+  const char *name;
+  qint32 ime_type;
+  bool open_engine;
+  const char *message;
+};
+
+class RejectedSearchTest : public FacadeTest, public testing::WithParamInterface<RejectedCase> {};
+
+TEST_P(RejectedSearchTest, ReportsTheTextAndKeepsOnlyTheLetters) {
+  if (GetParam().open_engine)
+    open(kTwentyFiveLexicon);
+  SearchInArg in;
+  in.imeType = GetParam().ime_type;
+  in.pageCandsSize = 10;
+  in.spelling = QStringLiteral("a%1");
+  SearchOutArg out = stale_result();
+  Error err;
+  EXPECT_FALSE(Morvane::SearchByPinyin(in, out, err));
+  EXPECT_TRUE(err);
+  EXPECT_EQ(err.getMsg(), QString::fromUtf8(GetParam().message));
+  SearchOutArg expected;
+  expected.srcSpelling = in.spelling;
+  EXPECT_EQ(out.tell(), expected.tell());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facade, RejectedSearchTest,
+    testing::Values(RejectedCase{"Unspecified", 0, true, "inArg.imeType unspecified"},
+                    RejectedCase{"UnspecifiedClosed", 0, false, "inArg.imeType unspecified"},
+                    RejectedCase{"Uninitialized", 1, false,
+                                 "curr type pinyin engine uninitialized"},
+                    RejectedCase{"Unimplemented", 2, true, "curr type pinyin engine unimplemented"},
+                    RejectedCase{"Negative", -1, false, "curr type pinyin engine unimplemented"}),
+    [](const testing::TestParamInfo<RejectedCase> &info) { return std::string(info.param.name); });
+
+TEST_F(FacadeTest, InitializeReportsBothPathsWhenTheEngineDoesNotOpen) {
+  Morvane::InitArg init;
+  init.enablePinyin = true;
+  init.sysDictPath = dir_.filePath(QStringLiteral("missing %1.dict"));
+  init.usrDictPath = user_dict_;
+  Error err;
+  EXPECT_FALSE(Morvane::Initialize(init, err));
+  EXPECT_EQ(err.getMsg(),
+            QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2")
+                .arg(init.sysDictPath)
+                .arg(init.usrDictPath));
+  // The engine stays closed.
+  SearchInArg in;
+  in.imeType = 1;
+  SearchOutArg out;
+  EXPECT_FALSE(Morvane::SearchByPinyin(in, out, err));
+  EXPECT_EQ(err.getMsg(), QStringLiteral("curr type pinyin engine uninitialized"));
+}
+
+TEST_F(FacadeTest, InitializeWithoutPinyinOpensNothing) {
+  Morvane::InitArg init;
+  init.sysDictPath = dir_.filePath(QStringLiteral("missing.dict"));
+  Error err;
+  err.setMsg(QStringLiteral("left over"));
+  EXPECT_TRUE(Morvane::Initialize(init, err));
+  EXPECT_FALSE(err);
+  EXPECT_TRUE(err.getMsg().isEmpty());
+  SearchInArg in;
+  in.imeType = 1;
+  SearchOutArg out;
+  EXPECT_FALSE(Morvane::SearchByPinyin(in, out, err));
+}
+
+TEST_F(FacadeTest, SecondInitializeKeepsTheOpenEngineAndDestroyAllowsReopening) {
+  open(kTwentyFiveLexicon);
+  Morvane::InitArg other;
+  other.enablePinyin = true;
+  other.sysDictPath = dir_.filePath(QStringLiteral("missing.dict"));
+  other.usrDictPath = user_dict_;
+  Error err;
+  EXPECT_TRUE(Morvane::Initialize(other, err));
+  EXPECT_EQ(search(QStringLiteral("a"), 10, 0).totalCandsSize, 25u);
+
+  Morvane::Destroy();
+  Morvane::Destroy();
+  // Now the paths count: the missing dictionary does not open.
+  EXPECT_FALSE(Morvane::Initialize(other, err));
+  open(kTwentyFiveLexicon);
+  EXPECT_EQ(search(QStringLiteral("a"), 10, 0).totalCandsSize, 25u);
+}
+
+TEST_F(FacadeTest, EmptyLettersGiveAnEmptySuccessfulResult) {
+  open(kTwentyFiveLexicon);
+  const SearchOutArg out = search(QString(), 10, 0);
+  EXPECT_EQ(out.tell(), SearchOutArg().tell());
+}
+
+struct PageCase {
+  const char *name;
+  qint32 page_size;
+  qint32 page_index;
+  qint32 pages;       // totalPagesSize
+  qint32 curr_index;  // currPageIndex
+  int first;          // index of the page's first candidate in the whole list
+  int count;          // candidates on the page
+};
+
+class PagingTest : public FacadeTest, public testing::WithParamInterface<PageCase> {};
+
+TEST_P(PagingTest, CutsTheCandidateListIntoPages) {
+  open(kTwentyFiveLexicon);
+  const QStringList all = search(QStringLiteral("a"), 1000, 0).candidates;
+  ASSERT_EQ(all.size(), 25);
+
+  const PageCase &page = GetParam();
+  const SearchOutArg out = search(QStringLiteral("a"), page.page_size, page.page_index);
+  EXPECT_EQ(out.srcSpelling, QStringLiteral("a"));
+  EXPECT_EQ(out.imeSpelling, QStringLiteral("a"));
+  EXPECT_EQ(out.totalCandsSize, 25u);
+  EXPECT_EQ(out.totalPagesSize, page.pages);
+  EXPECT_EQ(out.currPageIndex, page.curr_index);
+  EXPECT_EQ(out.currCandsSize, page.count);
+  EXPECT_EQ(out.candidates, all.mid(page.first, page.count));
+}
+
+INSTANTIATE_TEST_SUITE_P(Facade, PagingTest,
+                         testing::Values(PageCase{"FirstOfThree", 10, 0, 3, 0, 0, 10},
+                                         PageCase{"SecondOfThree", 10, 1, 3, 1, 10, 10},
+                                         PageCase{"Remainder", 10, 2, 3, 2, 20, 5},
+                                         PageCase{"ExactMultipleLast", 5, 4, 5, 4, 20, 5},
+                                         PageCase{"OnePageExactly", 25, 0, 1, 0, 0, 25},
+                                         PageCase{"PastExactMultiple", 25, 1, 1, 0, 0, 0},
+                                         PageCase{"IndexAtPageCount", 10, 3, 3, 0, 0, 0},
+                                         PageCase{"IndexFarPastTheEnd", 10, 99, 3, 0, 0, 0},
+                                         PageCase{"NegativeIndex", 10, -4, 3, 0, 0, 10},
+                                         PageCase{"SizeZero", 0, 1, 0, 0, 0, 0},
+                                         PageCase{"SizeNegative", -3, 0, 0, 0, 0, 0}),
+                         [](const testing::TestParamInfo<PageCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+// Warnings sent to Qt's log while a test runs.
+QStringList g_warnings;
+
+void collect_warning(QtMsgType type, const QMessageLogContext &, const QString &text) {
+  if (type == QtWarningMsg)
+    g_warnings.append(text);
+}
+
+class RetryTest : public FacadeTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FacadeTest::SetUp();
+    g_warnings.clear();
+    previous_handler_ = qInstallMessageHandler(collect_warning);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previous_handler_);
+    FacadeTest::TearDown();
+  }
+
+  QtMessageHandler previous_handler_ = nullptr;
+};
+
+TEST_P(RetryTest, EngineFailureCostsTheLastLetters) {
+  const bool is_debug = GetParam();
+  open(kMilestoneLexicon, is_debug);
+  const QString letters(39, QLatin1Char('a'));
+  const SearchOutArg out = search(letters, 10, 0);
+
+  EXPECT_EQ(out.srcSpelling, letters);
+  ASSERT_FALSE(out.imeSpelling.isEmpty());
+  ASSERT_LT(out.imeSpelling.size(), letters.size());
+  EXPECT_TRUE(letters.startsWith(out.imeSpelling));
+  EXPECT_GT(out.totalCandsSize, 0u);
+  ASSERT_FALSE(out.candidates.isEmpty());
+  EXPECT_EQ(out.currCandsSize, out.candidates.size());
+  if (!is_debug) {
+    EXPECT_TRUE(g_warnings.isEmpty());
+    return;
+  }
+  // One warning for each dropped letter: the failure's own text.
+  EXPECT_EQ(g_warnings.size(), letters.size() - out.imeSpelling.size());
+  for (const QString &warning : g_warnings)
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Assertion failed: "))) << warning.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Facade, RetryTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "Debug" : "Quiet");
+                         });
+
+TEST(UnableSpellingsTest, AreTheFiveFixedSpellingsOnEveryCall) {
+  const QStringList expected{QStringLiteral("ymyyv"), QStringLiteral("ymyiy"),
+                             QStringLiteral("yimyy"), QStringLiteral("zanl"),
+                             QStringLiteral("ymyy")};
+  EXPECT_EQ(Morvane::GetTestData_Pinyin_UnableSpellings(), expected);
+  EXPECT_EQ(Morvane::GetTestData_Pinyin_UnableSpellings(), expected);
+}
+
+}  // namespace

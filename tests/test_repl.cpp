@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: MIT
+// The repl on a pseudo-terminal: keys typed into it update the candidate
+// window on the screen, and every way out gives the terminal back as it was.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "testpaths.h"
+
+namespace {
+
+const char kTool[] = MORVANE_TOOLS_BIN_DIR "/morvane/morvane";
+// How long to wait for the screen to show something before giving up.
+constexpr int kScreenWaitMs = 30000;
+
+// The repl running on the slave side of a pseudo-terminal. The test keeps the
+// slave open too, to read the terminal settings after the repl is gone.
+class ReplOnTerminal {
+ public:
+  explicit ReplOnTerminal(const QString &user_dict) {
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = 120;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+      return;
+    const std::string user = user_dict.toStdString();
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, STDIN_FILENO);
+      dup2(slave_, STDOUT_FILENO);
+      dup2(slave_, STDERR_FILENO);
+      close(master_);
+      close(slave_);
+      execl(kTool, kTool, "repl", "--sys-dict", MORVANE_BUNDLED_SYSTEM_DICT, "--user-dict",
+            user.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+  }
+
+  ~ReplOnTerminal() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0)
+      close(master_);
+    if (slave_ >= 0)
+      close(slave_);
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Types the keys; what the screen shows afterwards is looked for by wait_for.
+  void type(const std::string &keys) {
+    mark_ = screen_.size();
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads the screen until text appears after the last keys typed.
+  bool wait_for(const QString &text) {
+    QDeadlineTimer deadline(kScreenWaitMs);
+    while (!screen_.mid(mark_).contains(text)) {
+      if (deadline.hasExpired() || !read_some(static_cast<int>(deadline.remainingTime())))
+        return false;
+    }
+    return true;
+  }
+
+  // Waits for the repl to end and returns its wait status.
+  int wait_exit() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return status;
+  }
+
+  struct termios settings() const {
+    struct termios now = {};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+
+  pid_t pid() const { return pid_; }
+  // Everything shown since the last keys, without the terminal control sequences.
+  QString recent_screen() const { return screen_.mid(mark_); }
+
+ private:
+  bool read_some(int wait_ms) {
+    struct pollfd pfd = {master_, POLLIN, 0};
+    if (poll(&pfd, 1, wait_ms) <= 0)
+      return false;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0)
+      return false;
+    raw_.append(buffer, static_cast<int>(n));
+    static const QRegularExpression control(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]|\r"));
+    // Only complete characters are decoded; a sequence split by a read waits.
+    screen_ = QString::fromUtf8(raw_).remove(control);
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  QByteArray raw_;
+  QString screen_;
+  int mark_ = 0;
+};
+
+class ReplTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_EQ(openpty_settings(&initial_), 0);
+    repl_ = std::make_unique<ReplOnTerminal>(dir_.filePath(QStringLiteral("user.dict")));
+    ASSERT_TRUE(repl_->started());
+    // Keys typed before raw mode would be discarded when it starts.
+    ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: ")))
+        << repl_->recent_screen().toStdString();
+  }
+
+  // The settings a fresh pseudo-terminal starts with.
+  static int openpty_settings(struct termios *settings) {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+      return -1;
+    const int result = tcgetattr(slave, settings);
+    close(master);
+    close(slave);
+    return result;
+  }
+
+  void expect_settings_restored() {
+    const struct termios now = repl_->settings();
+    EXPECT_EQ(now.c_lflag, initial_.c_lflag);
+    EXPECT_EQ(now.c_iflag, initial_.c_iflag);
+    EXPECT_TRUE(now.c_lflag & ICANON);
+    EXPECT_TRUE(now.c_lflag & ECHO);
+  }
+
+  QTemporaryDir dir_;
+  struct termios initial_ = {};
+  std::unique_ptr<ReplOnTerminal> repl_;
+};
+
+TEST_F(ReplTest, EveryKeyRedrawsTheWindowAndDigitsPick) {
+  repl_->type("nihao");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("1.你好 "))) << repl_->recent_screen().toStdString();
+  EXPECT_TRUE(repl_->recent_screen().contains(QStringLiteral("pinyin: nihao")));
+
+  repl_->type("=");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("[2/"))) << repl_->recent_screen().toStdString();
+  repl_->type("\x1b[5~");  // PageUp
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("1.你好 "))) << repl_->recent_screen().toStdString();
+  repl_->type("\x1b[C");  // Right
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("[2/"))) << repl_->recent_screen().toStdString();
+  repl_->type("[");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("[1/"))) << repl_->recent_screen().toStdString();
+
+  repl_->type("1");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: 你好")))
+      << repl_->recent_screen().toStdString();
+
+  repl_->type("zhongguox\x7f");  // Backspace takes the x back
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhongguo\n")))
+      << repl_->recent_screen().toStdString();
+  repl_->type(" ");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: 你好中国")))
+      << repl_->recent_screen().toStdString();
+
+  repl_->type("abc\r");  // Enter commits the letters as they are
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: 你好中国abc")))
+      << repl_->recent_screen().toStdString();
+
+  repl_->type("\x1b");
+  const int status = repl_->wait_exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_settings_restored();
+}
+
+struct ExitCase {
+  const char *name;
+  const char *keys;  // typed to leave; empty: SIGTERM is sent instead
+  int signal;        // the signal that ends the repl, 0 for a normal exit
+};
+
+class ReplExitTest : public ReplTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ReplExitTest, TerminalSettingsComeBack) {
+  repl_->type("zhong");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("1.")));
+  if (GetParam().keys[0] != '\0')
+    repl_->type(GetParam().keys);
+  else
+    kill(repl_->pid(), SIGTERM);
+  const int status = repl_->wait_exit();
+  if (GetParam().signal == 0) {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+  }
+  expect_settings_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repl, ReplExitTest,
+    testing::Values(ExitCase{"Escape", "\x1b", 0}, ExitCase{"CtrlD", "\x04", 0},
+                    ExitCase{"CtrlC", "\x03", SIGINT}, ExitCase{"Sigterm", "", SIGTERM}),
+    [](const testing::TestParamInfo<ExitCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
