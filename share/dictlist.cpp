@@ -120,7 +120,7 @@ bool DictList::content_is_consistent() const {
   // Recovering a lemma's spellings asks for the readings of each of its hanzi.
   const char16 *text_end = lemma_buf_ + len_start_pos_[kMaxLemmaLen];
   for (const char16 *unit = lemma_buf_; unit < text_end; ++unit) {
-    if (!has_reading.test(*unit))
+    if (!has_reading[*unit])
       return false;
   }
 
@@ -134,14 +134,6 @@ bool DictList::content_is_consistent() const {
     }
   }
   return true;
-}
-
-uint16_t DictList::lemma_length_of(LemmaIdType id_lemma) const {
-  for (uint16_t len = 1; len <= kMaxLemmaLen; ++len) {
-    if (len_start_id_[len - 1] <= id_lemma && id_lemma < len_start_id_[len])
-      return len;
-  }
-  return 0;
 }
 
 uint16_t DictList::lemma_string_of(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) const {

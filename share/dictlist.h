@@ -63,7 +63,15 @@ class DictList {
                  size_t b4_used) const;
 
   // The number of hanzi of a lemma id of this list, 0 if the list holds no such id.
-  uint16_t lemma_length_of(LemmaIdType id_lemma) const;
+  uint16_t lemma_length_of(LemmaIdType id_lemma) const {
+    uint16_t len = 0;
+    if (id_lemma >= len_start_id_[0] && id_lemma < len_start_id_[kMaxLemmaLen]) {
+      while (id_lemma >= len_start_id_[len + 1])
+        ++len;
+      ++len;
+    }
+    return len;
+  }
 
   bool initialized() const { return initialized_; }
   uint32_t single_num() const { return single_num_; }

@@ -76,12 +76,6 @@ size_t DictTrie::lemma_count() {
   return 0;
 }
 
-LemmaIdType DictTrie::lemma_id_at(uint32_t entry) const {
-  const unsigned char *bytes = lemma_ids_ + size_t{kLemmaIdSize} * entry;
-  return bytes[0] + (static_cast<LemmaIdType>(bytes[1]) << 8) +
-         (static_cast<LemmaIdType>(bytes[2]) << 16);
-}
-
 void DictTrie::fill_item(LpiItem *item, LemmaIdType id, uint16_t lma_len) const {
   item->id = id;
   item->lma_len = lma_len;
@@ -94,13 +88,6 @@ void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lm
     fill_item(lpi_items + *lpi_num, lemma_id_at(homo_1st_off + homo), lma_len);
     ++*lpi_num;
   }
-}
-
-bool DictTrie::is_full_range(uint32_t id_start, uint32_t id_num) const {
-  // The first level holds one node per full id, so it bounds the full ids
-  // that splid_le0_pos_ can answer for.
-  return loaded() && id_start >= kFullSplIdStart &&
-         uint64_t{id_start} + id_num + 1 <= uint64_t{kFullSplIdStart} + lma_node_num_le0_;
 }
 
 void DictTrie::check_son_offset(const LmaNodeLe0 *node) const {

@@ -148,13 +148,23 @@ class DictTrie : public AtomDictBase {
   // Checks everything the lookups rely on across the four sections.
   bool verify_dict(LemmaIdType start_id, LemmaIdType end_id) const;
 
-  LemmaIdType lemma_id_at(uint32_t entry) const;
+  // Entry of the lemma id buffer: 3 bytes, least significant first.
+  LemmaIdType lemma_id_at(uint32_t entry) const {
+    const unsigned char *bytes = lemma_ids_ + size_t{kLemmaIdSize} * entry;
+    return bytes[0] + (static_cast<LemmaIdType>(bytes[1]) << 8) +
+           (static_cast<LemmaIdType>(bytes[2]) << 16);
+  }
   void fill_item(LpiItem *item, LemmaIdType id, uint16_t lma_len) const;
   // Writes a node's lemmas from *lpi_num on while there is room; adds to *lpi_num.
   void fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len, LpiItem *lpi_items,
                    size_t lpi_max, size_t *lpi_num) const;
-  // Whether id_start .. id_start + id_num - 1 are full ids of this trie.
-  bool is_full_range(uint32_t id_start, uint32_t id_num) const;
+  // Whether id_start .. id_start + id_num - 1 are full ids of this trie. The
+  // first level holds one node per full id, so it bounds the full ids that
+  // splid_le0_pos_ can answer for.
+  bool is_full_range(uint32_t id_start, uint32_t id_num) const {
+    return loaded() && id_start >= kFullSplIdStart &&
+           uint64_t{id_start} + id_num + 1 <= uint64_t{kFullSplIdStart} + lma_node_num_le0_;
+  }
 
   // The three kinds of extension step: from the root, from marks of
   // first-level nodes, from marks of deeper nodes.

@@ -114,21 +114,29 @@ bool DictTrie::verify_dict(LemmaIdType start_id, LemmaIdType end_id) const {
       start_ids[kMaxLemmaLen] > UnigramTable::instance().slot_count())
     return false;
 
-  // run_end[e]: one past the last entry of the run of entries, from e on, that
-  // hold lemmas of the list of one same length. A node of level n is sound
-  // when its lemmas form one such run of length n, checked in constant time.
-  // Ids outside the list have length 0 and match no level.
+  // A lemma of n hanzi has an id in [start_ids[n - 1], start_ids[n]).
+  auto has_length = [start_ids](LemmaIdType id, uint32_t len) {
+    return id >= start_ids[len - 1] && id < start_ids[len];
+  };
+  // run_end[e]: one past the last entry of the run, from entry e on, of lemmas
+  // of the list that all have one same length. A node of level n is sound
+  // when its lemmas lie in one such run of lemmas of n hanzi, which takes
+  // constant time to check even if nodes share entries.
   std::vector<uint32_t> run_end(lemma_num_);
-  uint16_t next_len = 0;
+  uint32_t run_len = 0;
   for (uint32_t entry = lemma_num_; entry-- > 0;) {
-    const uint16_t len = dict_list_->lemma_length_of(lemma_id_at(entry));
-    run_end[entry] = (entry + 1 < lemma_num_ && len == next_len) ? run_end[entry + 1] : entry + 1;
-    next_len = len;
+    const LemmaIdType id = lemma_id_at(entry);
+    if (0 != run_len && has_length(id, run_len)) {
+      run_end[entry] = run_end[entry + 1];
+      continue;
+    }
+    run_len = dict_list_->lemma_length_of(id);
+    run_end[entry] = entry + 1;
   }
   auto lemmas_are_sound = [&](uint32_t homo_1st, uint32_t homo_num, uint32_t level) {
-    return 0 == homo_num || (uint64_t{homo_1st} + homo_num <= lemma_num_ &&
-                             dict_list_->lemma_length_of(lemma_id_at(homo_1st)) == level &&
-                             run_end[homo_1st] >= homo_1st + homo_num);
+    return 0 == homo_num ||
+           (uint64_t{homo_1st} + homo_num <= lemma_num_ &&
+            has_length(lemma_id_at(homo_1st), level) && run_end[homo_1st] >= homo_1st + homo_num);
   };
 
   // Breadth-first over the deep nodes; each must be reached once, from one
