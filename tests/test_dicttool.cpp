@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// The morvane-dict tool, run as a separate process on files in a temporary
+// folder and on the bundled dictionary.
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "testpaths.h"
+
+namespace {
+
+struct ToolRun {
+  int exit_code = -1;
+  QString out;
+  QString err;
+};
+
+ToolRun run_tool(const QStringList &args) {
+  QProcess process;
+  process.start(QStringLiteral(MORVANE_DICT_TOOL), args);
+  ToolRun run;
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+    ADD_FAILURE() << "morvane-dict did not finish: " << process.errorString().toStdString();
+    return run;
+  }
+  run.exit_code = process.exitCode();
+  run.out = QString::fromUtf8(process.readAllStandardOutput());
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+bool write_file(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class DictToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    lexicon_ = dir_.filePath("lexicon.txt");
+    dict_ = dir_.filePath("out.dict");
+    ASSERT_TRUE(write_file(lexicon_,
+                           "# tiny\n中国 9 zhong guo\n种过 1 zhong guo\n中 5 zhong\n国 3 guo\n"
+                           "中国人 2 zhong guo ren\n人 4 ren\n"));
+  }
+
+  QTemporaryDir dir_;
+  QString lexicon_;
+  QString dict_;
+};
+
+TEST_F(DictToolTest, BuildReportsCountsAndWritesALoadableFile) {
+  const ToolRun build = run_tool({"build", lexicon_, "-o", dict_});
+  ASSERT_EQ(build.exit_code, 0) << build.err.toStdString();
+  EXPECT_TRUE(build.out.contains("spellings: 3\n")) << build.out.toStdString();
+  EXPECT_TRUE(build.out.contains("lemmas: 6 (by length: 3 2 1 0 0 0 0 0)"));
+  EXPECT_TRUE(build.out.contains("dropped lemmas: 0\n"));
+  EXPECT_TRUE(build.out.contains("RMS error"));
+
+  const ToolRun info = run_tool({"info", dict_});
+  EXPECT_EQ(info.exit_code, 0) << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains("  length 2: 2\n")) << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains("trie: 4 first-level nodes"));
+  EXPECT_TRUE(info.out.contains(QString("file size: %1 bytes").arg(QFile(dict_).size())));
+  EXPECT_TRUE(info.out.endsWith("valid: yes\n"));
+}
+
+TEST_F(DictToolTest, LookupListsTheLemmasOfFullAndHalfSpellings) {
+  ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
+  struct Case {
+    const char *letters;
+    const char *spellings;
+    QStringList texts;  // in the order printed
+  };
+  const Case cases[] = {
+      {"zhong'guo", "spellings: ZhONG GUO\n", {"中国", "种过"}},
+      {"zhongguoren", "spellings: ZhONG GUO REN\n", {"中国人"}},
+      {"zh'g", "spellings: Zh G\n", {"中国", "种过"}},
+      {"r", "spellings: R\n", {"人"}},
+  };
+  for (const Case &c : cases) {
+    const ToolRun lookup = run_tool({"lookup", dict_, c.letters});
+    EXPECT_EQ(lookup.exit_code, 0) << c.letters << ": " << lookup.err.toStdString();
+    QStringList lines = lookup.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << c.letters;
+    EXPECT_EQ(lines.takeFirst() + "\n", QString::fromUtf8(c.spellings));
+    QStringList texts;
+    for (const QString &line : lines)
+      texts << line.section('\t', 0, 0);
+    EXPECT_EQ(texts, c.texts) << c.letters;
+  }
+}
+
+TEST_F(DictToolTest, LookupFailsForLettersWithoutLemmasOrSpellings) {
+  ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
+  for (const char *letters :
+       {"guozhong", "xyz", "zhongq", "zhong'guo'ren'zhong'guo'ren'zhong'guo'ren"}) {
+    const ToolRun lookup = run_tool({"lookup", dict_, letters});
+    EXPECT_EQ(lookup.exit_code, 1) << letters;
+    EXPECT_TRUE(lookup.err.startsWith("morvane-dict: ")) << letters;
+  }
+}
+
+TEST_F(DictToolTest, BuildRefusesABadLexiconWithItsLineAndWritesNothing) {
+  ASSERT_TRUE(write_file(lexicon_, "中 1 zhong\n国 x guo\n"));
+  const ToolRun build = run_tool({"build", lexicon_, "-o", dict_});
+  EXPECT_EQ(build.exit_code, 1);
+  EXPECT_TRUE(build.err.contains("line 2: bad frequency 'x'")) << build.err.toStdString();
+  EXPECT_FALSE(QFile::exists(dict_));
+}
+
+TEST_F(DictToolTest, InfoDescribesADamagedFileAndFails) {
+  ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
+  QFile file(dict_);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() - 1));
+  file.close();
+  const ToolRun info = run_tool({"info", dict_});
+  EXPECT_EQ(info.exit_code, 1);
+  EXPECT_TRUE(info.out.contains("sections complete: 3 of 4")) << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains("valid: no")) << info.out.toStdString();
+  EXPECT_EQ(run_tool({"lookup", dict_, "zhong"}).exit_code, 1);
+}
+
+TEST(DictTool, WrongArgumentsPrintTheUsageAndExitWithTwo) {
+  const QStringList cases[] = {
+      {},       {"frobnicate"},     {"build"},          {"build", "lexicon.txt"}, {"build", "-o"},
+      {"info"}, {"info", "a", "b"}, {"lookup", "file"},
+  };
+  for (const QStringList &args : cases) {
+    const ToolRun run = run_tool(args);
+    EXPECT_EQ(run.exit_code, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains("usage: morvane-dict")) << args.join(' ').toStdString();
+  }
+  const ToolRun help = run_tool({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.contains("morvane-dict lookup FILE LETTERS"));
+}
+
+TEST(DictTool, MissingFilesFail) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath("missing");
+  EXPECT_EQ(run_tool({"build", missing, "-o", dir.filePath("out.dict")}).exit_code, 1);
+  EXPECT_EQ(run_tool({"info", missing}).exit_code, 1);
+  EXPECT_EQ(run_tool({"lookup", missing, "zhong"}).exit_code, 1);
+}
+
+TEST(DictToolBundled, ValidatesAndListsZhongguoFirst) {
+  const QString bundled = QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT);
+  const ToolRun info = run_tool({"info", bundled});
+  EXPECT_EQ(info.exit_code, 0) << info.out.toStdString();
+  EXPECT_TRUE(info.out.endsWith("valid: yes\n"));
+  const ToolRun lookup = run_tool({"lookup", bundled, "zhong'guo"});
+  ASSERT_EQ(lookup.exit_code, 0) << lookup.err.toStdString();
+  const QStringList lines = lookup.out.split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[1].section('\t', 0, 0), QString::fromUtf8("中国"));
+}
+
+}  // namespace
