@@ -16,7 +16,7 @@ namespace {
 
 const QString kTool = QStringLiteral(MORVANE_TOOLS_BIN_DIR "/morvane/morvane");
 
-struct Run {
+struct ToolRun {
   int status;
   QString out;
   QString err;
@@ -27,8 +27,8 @@ class CliTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
   // Runs the tool with a user dictionary of the test's own, feeding input.
-  Run run(QStringList arguments, const QByteArray &input = QByteArray(),
-          bool with_dictionaries = true) {
+  ToolRun run(QStringList arguments, const QByteArray &input = QByteArray(),
+              bool with_dictionaries = true) {
     if (with_dictionaries)
       arguments << QStringLiteral("--sys-dict") << QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT)
                 << QStringLiteral("--user-dict") << dir_.filePath(QStringLiteral("user.dict"));
@@ -57,7 +57,7 @@ class CliTest : public testing::Test {
 };
 
 TEST_F(CliTest, SearchPrintsTheSevenLinesOfEachQuery) {
-  const Run result =
+  const ToolRun result =
       run({QStringLiteral("search"), QStringLiteral("nihao"), QStringLiteral("zhongguo")});
   ASSERT_EQ(result.status, 0) << result.err.toStdString();
   const QStringList lines = result.out.split(QLatin1Char('\n'));
@@ -73,7 +73,7 @@ TEST_F(CliTest, SearchPrintsTheSevenLinesOfEachQuery) {
 }
 
 TEST_F(CliTest, JsonPrintsOneObjectALineForTheRequestedPage) {
-  const Run result =
+  const ToolRun result =
       run({QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("--page"),
            QStringLiteral("1"), QStringLiteral("--page-size"), QStringLiteral("3"),
            QStringLiteral("nihao")});
@@ -92,19 +92,19 @@ TEST_F(CliTest, BatchPrintsOneSentenceALineFromFileOrStandardInput) {
   const QByteArray queries = "nihao\n\nzhongguo\r\nwoshizhongguoren";
   const QString expected = QStringLiteral("你好\n\n中国\n我是中国人\n");
   const QString file = write_file(QStringLiteral("queries.txt"), queries);
-  const Run from_file = run({QStringLiteral("search"), QStringLiteral("--batch"), file});
+  const ToolRun from_file = run({QStringLiteral("search"), QStringLiteral("--batch"), file});
   EXPECT_EQ(from_file.status, 0) << from_file.err.toStdString();
   EXPECT_EQ(from_file.out, expected);
-  const Run from_stdin =
+  const ToolRun from_stdin =
       run({QStringLiteral("search"), QStringLiteral("--batch"), QStringLiteral("-")}, queries);
   EXPECT_EQ(from_stdin.status, 0) << from_stdin.err.toStdString();
   EXPECT_EQ(from_stdin.out, expected);
 }
 
 TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
-  const Run result = run({QStringLiteral("search"), QStringLiteral("--json"),
-                          QStringLiteral("--batch"), QStringLiteral("-")},
-                         "nihao\nzhongguo\n");
+  const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--json"),
+                              QStringLiteral("--batch"), QStringLiteral("-")},
+                             "nihao\nzhongguo\n");
   ASSERT_EQ(result.status, 0) << result.err.toStdString();
   const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
@@ -117,9 +117,9 @@ TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
 TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {
   const QString missing = dir_.filePath(QStringLiteral("missing.dict"));
   const QString user = dir_.filePath(QStringLiteral("user.dict"));
-  const Run result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"), missing,
-                          QStringLiteral("--user-dict"), user, QStringLiteral("nihao")},
-                         QByteArray(), false);
+  const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"), missing,
+                              QStringLiteral("--user-dict"), user, QStringLiteral("nihao")},
+                             QByteArray(), false);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.out.isEmpty());
   EXPECT_EQ(result.err,
@@ -135,7 +135,7 @@ struct UsageCase {
 class UsageTest : public CliTest, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(UsageTest, UsageErrorsExitWithStatusTwo) {
-  const Run result = run(GetParam().arguments);
+  const ToolRun result = run(GetParam().arguments);
   EXPECT_EQ(result.status, 2);
   EXPECT_TRUE(result.out.isEmpty());
   EXPECT_TRUE(result.err.contains(QStringLiteral("Usage: morvane"))) << result.err.toStdString();
@@ -160,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, HelpNamesTheDefaultPageSize) {
-  const Run result = run({QStringLiteral("search"), QStringLiteral("--help")}, QByteArray(), false);
+  const ToolRun result =
+      run({QStringLiteral("search"), QStringLiteral("--help")}, QByteArray(), false);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(
       result.out.contains(QStringLiteral("--page-size N       candidates per page (default 10)")));
@@ -168,23 +169,24 @@ TEST_F(CliTest, HelpNamesTheDefaultPageSize) {
 
 TEST_F(CliTest, DefaultUserDictionaryFolderIsCreatedUnderTheDataHome) {
   environment_.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
-  const Run result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"),
-                          QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT), QStringLiteral("nihao")},
-                         QByteArray(), false);
+  const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"),
+                              QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT), QStringLiteral("nihao")},
+                             QByteArray(), false);
   EXPECT_EQ(result.status, 0) << result.err.toStdString();
   EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/morvane/user.dict"))));
 }
 
 TEST_F(CliTest, BundledDictionaryIsFoundNextToTheBuildTree) {
-  const Run result = run({QStringLiteral("search"), QStringLiteral("--user-dict"),
-                          dir_.filePath(QStringLiteral("user.dict")), QStringLiteral("zhongguo")},
-                         QByteArray(), false);
+  const ToolRun result =
+      run({QStringLiteral("search"), QStringLiteral("--user-dict"),
+           dir_.filePath(QStringLiteral("user.dict")), QStringLiteral("zhongguo")},
+          QByteArray(), false);
   EXPECT_EQ(result.status, 0) << result.err.toStdString();
   EXPECT_TRUE(result.out.contains(QStringLiteral("candidates: 中国,")));
 }
 
 TEST_F(CliTest, ReplWithoutTerminalPrintsNumberedCandidatesALine) {
-  const Run result =
+  const ToolRun result =
       run({QStringLiteral("repl"), QStringLiteral("--page-size"), QStringLiteral("3")},
           "nihao\nzhongguo\n");
   ASSERT_EQ(result.status, 0) << result.err.toStdString();

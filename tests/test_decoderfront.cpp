@@ -63,11 +63,13 @@ TEST_F(DecoderFrontTest, FailedOpenLeavesDecoderThatIsNotReadyUntilReplaced) {
 
   EXPECT_TRUE(decoder_open(sys_dict_.constData(), user_dict_.constData()));
   EXPECT_TRUE(decoder_reset_search());
-  const uint32_t count = decoder_search("a", 1);
-  // The sentence plus the lemmas of the syllable.
-  EXPECT_GE(count, 3u);
+  // The sentence 啊 and the other reading 阿; the lemma that is the sentence
+  // is not listed again.
+  EXPECT_EQ(decoder_search("a", 1), 2u);
   char16 buffer[8] = {};
-  EXPECT_NE(decoder_get_candidate(0, buffer, 8), nullptr);
+  ASSERT_NE(decoder_get_candidate(1, buffer, 8), nullptr);
+  EXPECT_EQ(buffer[0], u'阿');
+  EXPECT_EQ(buffer[1], 0);
   uint32_t decoded_len = 0;
   const char *letters = decoder_decoded_letters(&decoded_len);
   ASSERT_NE(letters, nullptr);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "testdict.h"
@@ -264,10 +265,25 @@ TEST_P(RetryTest, EngineFailureCostsTheLastLetters) {
     EXPECT_TRUE(g_warnings.isEmpty());
     return;
   }
-  // One warning for each dropped letter: the failure's own text.
-  EXPECT_EQ(g_warnings.size(), letters.size() - out.imeSpelling.size());
+  // Each warning is the failure's text alone.
+  const QRegularExpression failure_text(
+      QStringLiteral("^Assertion failed: .+, file share/\\w+\\.cpp, line \\d+$"));
   for (const QString &warning : g_warnings)
-    EXPECT_TRUE(warning.startsWith(QStringLiteral("Assertion failed: "))) << warning.toStdString();
+    EXPECT_TRUE(failure_text.match(warning).hasMatch()) << warning.toStdString();
+
+  // The shortest run of letters that fails on its own tells how many
+  // attempts the long run needs: one warning for each letter dropped.
+  const int failed_attempts = g_warnings.size();
+  int shortest_failing = 0;
+  for (int length = 1; length <= letters.size() && shortest_failing == 0; ++length) {
+    g_warnings.clear();
+    search(letters.left(length), 10, 0);
+    if (!g_warnings.isEmpty())
+      shortest_failing = length;
+  }
+  ASSERT_GT(shortest_failing, 1);
+  EXPECT_EQ(g_warnings.size(), 1);
+  EXPECT_EQ(failed_attempts, letters.size() - shortest_failing + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Facade, RetryTest, testing::Bool(),
