@@ -186,6 +186,51 @@ bool write_fully(int fd, const void *buffer, uint64_t size) {
   return true;
 }
 
+struct Section {
+  const void *data;
+  uint64_t size;
+};
+
+// Copies the first size bytes of one file into another.
+bool copy_prefix(int from_fd, int to_fd, uint64_t size) {
+  char buffer[65536];
+  for (uint64_t done = 0; done < size;) {
+    const ssize_t got = ::pread(from_fd, buffer, std::min<uint64_t>(sizeof(buffer), size - done),
+                                static_cast<off_t>(done));
+    if (got <= 0 || !write_fully(to_fd, buffer, static_cast<uint64_t>(got)))
+      return false;
+    done += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+// Replaces the file from byte `from` on with the sections, so that it is
+// never left half-written: the new version, the old file's first `from` bytes
+// followed by the sections, is written and synced beside it and then renamed
+// into its place. When anything fails the old file stays as it was and the
+// new version is deleted. A file shorter than `from` is left alone.
+void replace_tail(const char *path, int current_fd, uint64_t from,
+                  const std::vector<Section> &sections) {
+  struct stat info;
+  if (::fstat(current_fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < from)
+    return;
+  // Through a symbolic link the file itself is replaced, not the link.
+  char *resolved = ::realpath(path, nullptr);
+  const std::string target = resolved ? resolved : path;
+  std::free(resolved);
+  std::string temporary = target + ".XXXXXX";
+  const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0)
+    return;
+  bool written = ::fchmod(fd, info.st_mode & 07777) == 0 && copy_prefix(current_fd, fd, from);
+  for (const Section &section : sections)
+    written = written && write_fully(fd, section.data, section.size);
+  written = written && ::fsync(fd) == 0;
+  written = (::close(fd) == 0) && written;
+  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0)
+    ::unlink(temporary.c_str());
+}
+
 struct FreeDeleter {
   void operator()(void *pointer) const { std::free(pointer); }
 };
@@ -381,7 +426,8 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
 
   for (uint32_t i = 0; i < trailer.record_count; ++i) {
     ids[i] = start_id + i;
-    offsets_by_id[i] = offsets[i];
+    // Without the removed flag: a removed lemma's id still yields its record.
+    offsets_by_id[i] = offsets[i] & kUserDictOffsetMask;
   }
   lemmas_ = lemmas.release();
   offsets_ = offsets.release();
@@ -418,33 +464,31 @@ bool UserDict::close_dict() {
 void UserDict::write_back() {
   if (state_ <= kUserDictClean)
     return;
-  const int fd = ::open(file_path_, O_WRONLY | O_CLOEXEC);
-  if (fd < 0)
+  // The file must still be there and writable; otherwise nothing is written.
+  const int current = ::open(file_path_, O_RDWR | O_CLOEXEC);
+  if (current < 0)
     return;
   const uint64_t lemma_end = kVersionSize + uint64_t{trailer_.record_bytes};
   const uint64_t count_bytes = 4 * uint64_t{trailer_.record_count};
   // Lemma-area bytes appended since the load.
   const uint32_t appended = kUserDictSpareBytes - spare_bytes_;
   uint64_t from = lemma_end + 2 * count_bytes;
-  if (state_ == kUserDictOffsetsDirty)
-    from = lemma_end;
-  else if (state_ == kUserDictLemmasDirty)
+  std::vector<Section> sections;
+  if (state_ == kUserDictLemmasDirty) {
     from = lemma_end - appended;
-
-  if (::lseek(fd, static_cast<off_t>(from), SEEK_SET) == static_cast<off_t>(from)) {
-    const bool arrays_written =
-        (state_ < kUserDictLemmasDirty ||
-         write_fully(fd, lemmas_ + trailer_.record_bytes - appended, appended)) &&
-        (state_ < kUserDictOffsetsDirty ||
-         (write_fully(fd, offsets_, count_bytes) && write_fully(fd, predicts_, count_bytes))) &&
-        write_fully(fd, scores_, count_bytes) &&
-        write_fully(fd, syncs_, 4 * uint64_t{trailer_.sync_count});
-    // A trailer after arrays that were cut short would describe bytes that
-    // are not there.
-    if (arrays_written)
-      write_fully(fd, &trailer_, kTrailerSize);
+    sections.push_back({lemmas_ + trailer_.record_bytes - appended, appended});
   }
-  ::close(fd);
+  if (state_ >= kUserDictOffsetsDirty) {
+    from = std::min(from, lemma_end);
+    sections.push_back({offsets_, count_bytes});
+    sections.push_back({predicts_, count_bytes});
+  }
+  sections.push_back({scores_, count_bytes});
+  sections.push_back({syncs_, 4 * uint64_t{trailer_.sync_count}});
+  sections.push_back({&trailer_, kTrailerSize});
+
+  replace_tail(file_path_, current, from, sections);
+  ::close(current);
   state_ = kUserDictClean;
 }
 

@@ -8,6 +8,11 @@
 // an empty one; if it cannot be renamed, the load fails and the file is left
 // as it was. Lookups on a closed dictionary find nothing.
 //
+// Write-back rewrites the file from the offset its state gives, but never in
+// place: the new version is written and synced beside the file and renamed
+// over it, so that the file is always either the old or the new version. A
+// write-back that fails leaves the old file and drops the changes.
+//
 // Concurrency: g_user_dict_mutex guards the file and g_user_dict_last_write
 // between the UserDict objects of the process; one object is used by one
 // thread at a time.

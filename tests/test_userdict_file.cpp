@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: MIT
+// The user dictionary file: creation, validation with backup, loading, and
+// write-back by state, checked on the file's bytes.
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+#include "test_userdict_fixture.h"
+
+namespace userdict_test {
+namespace {
+
+using ime_pinyin::UserDict;
+
+const QByteArray kEmptyFile = QByteArray::fromHex("F0DEBC0A") + QByteArray(36, '\0');
+
+class UserDictFileTest : public UserDictFixture {
+ protected:
+  QString backup_path() const { return path_ + ".bak"; }
+};
+
+TEST_F(UserDictFileTest, MissingFileIsCreatedEmpty) {
+  UserDict dict;
+  ASSERT_TRUE(open(&dict));
+  EXPECT_EQ(file_bytes(), kEmptyFile);
+  EXPECT_EQ(dict.lemma_count(), 0u);
+  EXPECT_EQ(dict.total_lemma_count(), 0u);
+  EXPECT_FALSE(QFileInfo::exists(backup_path()));
+}
+
+TEST_F(UserDictFileTest, WorkedExampleIsValidAndLoadsUnchanged) {
+  const QByteArray original = three_lemma_file(current_week()).bytes();
+  ASSERT_EQ(original.size(), 106);
+  write_file(original);
+  {
+    UserDict dict;
+    ASSERT_TRUE(open(&dict));
+    EXPECT_EQ(dict.lemma_count(), 3u);
+    EXPECT_EQ(dict.total_lemma_count(), 3u);
+    // Ids follow the offset array: entry 0 (你好) has the first id.
+    EXPECT_EQ(text_of(&dict, kFirstId), u"你好");
+    EXPECT_EQ(text_of(&dict, kFirstId + 1), u"中国");
+    EXPECT_EQ(text_of(&dict, kFirstId + 2), u"中华");
+    EXPECT_TRUE(dict.close_dict());
+    EXPECT_TRUE(dict.close_dict()) << "closing a closed dictionary";
+  }
+  EXPECT_EQ(file_bytes(), original) << "a clean dictionary writes nothing";
+  EXPECT_FALSE(QFileInfo::exists(backup_path()));
+}
+
+// Each case damages the valid 106-byte file; the damaged bytes must end up in
+// the backup and an empty dictionary in their place.
+struct DamageCase {
+  const char *name;
+  QByteArray (*damage)(FileBuilder file);
+};
+
+QByteArray resize_to(QByteArray bytes, int size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+const DamageCase kDamageCases[] = {
+    {"thirty_nine_bytes", [](FileBuilder f) { return resize_to(f.bytes(), 39); }},
+    {"wrong_version_word",
+     [](FileBuilder f) {
+       QByteArray b = f.bytes();
+       b[0] = '\xF1';
+       return b;
+     }},
+    {"one_byte_too_long", [](FileBuilder f) { return f.bytes() + QByteArray(1, '\0'); }},
+    {"offset_outside_lemma_area",
+     [](FileBuilder f) {
+       f.offsets[1] = 30;
+       return f.bytes();
+     }},
+    {"offset_inside_a_record",
+     [](FileBuilder f) {
+       f.offsets[1] = 12;
+       return f.bytes();
+     }},
+    {"removed_offset_outside_area",
+     [](FileBuilder f) {
+       f.offsets[2] = ime_pinyin::kUserDictRemovedFlag | 0x1000;
+       return f.bytes();
+     }},
+    {"prediction_outside_area",
+     [](FileBuilder f) {
+       f.predicts[0] = 4000;
+       return f.bytes();
+     }},
+    {"sync_entry_inside_a_record",
+     [](FileBuilder f) {
+       f.syncs = {4};
+       f.trailer.sync_count = 1;
+       return f.bytes();
+     }},
+    {"record_length_zero",
+     [](FileBuilder f) {
+       f.lemmas[21] = 0;
+       return f.bytes();
+     }},
+    {"record_length_nine",
+     [](FileBuilder f) {
+       f.lemmas[21] = 9;
+       return f.bytes();
+     }},
+    {"record_past_lemma_area",
+     [](FileBuilder f) {
+       f.lemmas[21] = 3;  // 14 bytes from offset 20 in an area of 30
+       return f.bytes();
+     }},
+    {"half_spelling_id_in_record",
+     [](FileBuilder f) {
+       f.lemmas[2] = static_cast<char>(kHalfZh);
+       f.lemmas[3] = 0;
+       return f.bytes();
+     }},
+    {"spelling_id_past_the_table",
+     [](FileBuilder f) {
+       f.lemmas[2] = 60;
+       f.lemmas[3] = 0;
+       return f.bytes();
+     }},
+    {"record_count_below_records",
+     [](FileBuilder f) {
+       // Two records' worth of arrays over an area of three records.
+       f.offsets.pop_back();
+       f.predicts.pop_back();
+       f.scores.pop_back();
+       f.trailer.record_count = 2;
+       return f.bytes();
+     }},
+    {"removed_count_above_record_count",
+     [](FileBuilder f) {
+       f.trailer.removed_count = 4;
+       return f.bytes();
+     }},
+    {"removed_bytes_above_record_bytes",
+     [](FileBuilder f) {
+       f.trailer.removed_bytes = 31;
+       return f.bytes();
+     }},
+};
+
+TEST_F(UserDictFileTest, DamagedFilesAreBackedUpAndReplaced) {
+  for (const DamageCase &damage : kDamageCases) {
+    SCOPED_TRACE(damage.name);
+    const QByteArray damaged = damage.damage(three_lemma_file(current_week()));
+    write_file(damaged);
+    {
+      QFile older(backup_path());
+      ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      older.write("an older backup");
+    }
+    UserDict dict;
+    ASSERT_TRUE(open(&dict));
+    EXPECT_EQ(dict.lemma_count(), 0u);
+    EXPECT_EQ(file_bytes(), kEmptyFile);
+    EXPECT_EQ(read_file(backup_path()), damaged);
+  }
+}
+
+TEST_F(UserDictFileTest, PathThatIsNotAFileFailsAndStaysUntouched) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("user.dict"));
+  UserDict dict;
+  EXPECT_FALSE(open(&dict));
+  EXPECT_TRUE(QFileInfo(path_).isDir());
+  EXPECT_FALSE(QFileInfo::exists(backup_path()));
+  EXPECT_EQ(dict.lookup_lemmas(sids({"NI"}).data(), 1, nullptr, 0), 0u);
+}
+
+TEST_F(UserDictFileTest, HeldLockMakesTheLoadFailWithoutWaiting) {
+  write_file(kEmptyFile);
+  UserDict dict;
+  {
+    std::lock_guard<QMutex> lock(ime_pinyin::g_user_dict_mutex);
+    EXPECT_FALSE(open(&dict));
+  }
+  EXPECT_TRUE(open(&dict));
+}
+
+TEST_F(UserDictFileTest, AppendsKeepTheLengthEquationAndReload) {
+  write_file(three_lemma_file(current_week()).bytes());
+  ime_pinyin::LemmaIdType ren_id = 0;
+  {
+    UserDict dict;
+    ASSERT_TRUE(open(&dict));
+    EXPECT_EQ(add(&dict, sids({"ZhONG", "GUO", "REN"}), u"中国人"), kFirstId + 3);
+    ren_id = add(&dict, sids({"REN"}), u"人");
+    EXPECT_EQ(ren_id, kFirstId + 4);
+  }
+  const QByteArray file = file_bytes();
+  const UserDictTrailer trailer = trailer_of(file);
+  EXPECT_EQ(trailer.record_count, 5u);
+  EXPECT_EQ(trailer.record_bytes, 30u + 14 + 6);
+  EXPECT_EQ(trailer.sync_count, 2u);
+  EXPECT_EQ(trailer.total_freq, 5);
+  EXPECT_EQ(static_cast<uint64_t>(file.size()), expected_size(trailer));
+
+  UserDict dict;
+  ASSERT_TRUE(open(&dict));
+  EXPECT_FALSE(QFileInfo::exists(backup_path()));
+  EXPECT_EQ(dict.lemma_count(), 5u);
+  // After the reload ids follow key order: 人 is the only one-hanzi lemma.
+  EXPECT_EQ(text_of(&dict, kFirstId), u"人");
+  EXPECT_EQ(text_of(&dict, kFirstId + 4), u"中国人");
+}
+
+// A write-back rewrites the file from an offset that its state decides. Two
+// bytes are changed on disk while the dictionary is loaded: the one just
+// before that offset must survive the write-back, the one at it must not.
+struct WriteBackCase {
+  const char *name;
+  void (*change)(UserDictFixture *fixture, UserDict *dict);
+  // The offset where the write-back starts, for the worked example (LB 30, C 3).
+  int from;
+};
+
+const WriteBackCase kWriteBackCases[] = {
+    {"scores_dirty",
+     [](UserDictFixture *, UserDict *dict) {
+       EXPECT_NE(dict->update_lemma(kFirstId, 1, false), 0u);
+       EXPECT_EQ(dict->state(), ime_pinyin::kUserDictScoresDirty);
+     },
+     4 + 30 + 8 * 3},
+    {"offsets_dirty",
+     [](UserDictFixture *, UserDict *dict) {
+       EXPECT_TRUE(dict->remove_lemma(kFirstId + 1));
+       EXPECT_EQ(dict->state(), ime_pinyin::kUserDictOffsetsDirty);
+     },
+     4 + 30},
+    {"lemmas_dirty",
+     [](UserDictFixture *fixture, UserDict *dict) {
+       EXPECT_NE(fixture->add(dict, sids({"BA"}), u"八"), 0u);
+       EXPECT_EQ(dict->state(), ime_pinyin::kUserDictLemmasDirty);
+     },
+     4 + 30},
+};
+
+TEST_F(UserDictFileTest, WriteBackStartsWhereTheStateSays) {
+  for (const WriteBackCase &test : kWriteBackCases) {
+    SCOPED_TRACE(test.name);
+    const QByteArray original = three_lemma_file(current_week()).bytes();
+    write_file(original);
+    UserDict dict;
+    ASSERT_TRUE(open(&dict));
+    test.change(this, &dict);
+    const char kept = static_cast<char>(original[test.from - 1] ^ 0x5A);
+    poke(test.from - 1, kept);
+    poke(test.from, static_cast<char>(original[test.from] ^ 0x5A));
+    ASSERT_TRUE(dict.close_dict());
+    EXPECT_EQ(dict.state(), ime_pinyin::kUserDictClosed);
+
+    const QByteArray file = file_bytes();
+    EXPECT_EQ(file[test.from - 1], kept);
+    // Everything from the write-back offset on is what the dictionary holds:
+    // equal to the original there unless the change itself rewrote the byte.
+    EXPECT_NE(file[test.from], static_cast<char>(original[test.from] ^ 0x5A));
+    EXPECT_EQ(static_cast<uint64_t>(file.size()), expected_size(trailer_of(file)));
+    EXPECT_EQ(file.left(test.from - 1), original.left(test.from - 1));
+  }
+}
+
+TEST_F(UserDictFileTest, ThirtyThirdAddedLemmaFlushesFirst) {
+  UserDict dict;
+  ASSERT_TRUE(open(&dict));
+  const std::vector<uint16_t> ba = sids({"BA"});
+  for (char16_t i = 0; i < 32; ++i)
+    ASSERT_NE(add(&dict, ba, std::u16string(1, static_cast<char16_t>(u'一' + i))), 0u);
+  EXPECT_EQ(file_bytes(), kEmptyFile) << "nothing is written before the spare room runs out";
+
+  const ime_pinyin::LemmaIdType id = add(&dict, ba, u"八");
+  EXPECT_EQ(id, kFirstId + 32);
+  EXPECT_EQ(trailer_of(file_bytes()).record_count, 32u) << "the first 32 were flushed";
+  EXPECT_EQ(text_of(&dict, id), u"八");
+  ASSERT_TRUE(dict.close_dict());
+
+  const QByteArray file = file_bytes();
+  EXPECT_EQ(trailer_of(file).record_count, 33u) << "the 33rd is written at close";
+  EXPECT_EQ(static_cast<uint64_t>(file.size()), expected_size(trailer_of(file)));
+}
+
+TEST_F(UserDictFileTest, DictionaryThatWroteLaterWins) {
+  write_file(kEmptyFile);
+  UserDict early;
+  UserDict late;
+  ASSERT_TRUE(open(&early));
+  ASSERT_TRUE(open(&late));
+  EXPECT_NE(add(&late, sids({"NI", "HAO"}), u"你好"), 0u);
+  ASSERT_TRUE(late.close_dict());
+  const QByteArray written_by_late = file_bytes();
+
+  EXPECT_NE(add(&early, sids({"REN"}), u"人"), 0u);
+  ASSERT_TRUE(early.close_dict());
+  EXPECT_EQ(file_bytes(), written_by_late) << "the dictionary loaded earlier drops its changes";
+}
+
+TEST_F(UserDictFileTest, LookupReloadsAfterAnotherDictionaryWrote) {
+  write_file(kEmptyFile);
+  UserDict reader;
+  ASSERT_TRUE(open(&reader));
+  {
+    UserDict writer;
+    ASSERT_TRUE(open(&writer));
+    EXPECT_NE(add(&writer, sids({"NI", "HAO"}), u"你好"), 0u);
+  }
+  ime_pinyin::LpiItem items[4] = {};
+  ASSERT_EQ(reader.lookup_lemmas(sids({"NI", "HAO"}).data(), 2, items, 4), 1u);
+  EXPECT_EQ(text_of(&reader, items[0].id), u"你好");
+}
+
+}  // namespace
+}  // namespace userdict_test
