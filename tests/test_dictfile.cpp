@@ -283,7 +283,12 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
     std::function<void(DictImage &)> apply;
   };
   const Mutation mutations[] = {
-      {"start position of the first group not 0", [](DictImage &d) { d.pos[0] = 1; }},
+      {"start position of the first group not 0",
+       [](DictImage &d) {
+         for (uint32_t &pos : d.pos)
+           pos += 1;
+         d.text.insert(d.text.begin(), d.text.front());
+       }},
       {"group length not a multiple of the lemma length", [](DictImage &d) { d.pos[2] += 1; }},
       {"ids disagree with positions", [](DictImage &d) { d.ids[1] += 1; }},
       {"first id 0",
@@ -372,6 +377,16 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
              return;
            }
          }
+       }},
+      {"lemma range running into longer lemmas",
+       [](DictImage &d) {
+         // The last first-level lemmas are followed by those of the second level.
+         LmaNodeLe0 *last = nullptr;
+         for (LmaNodeLe0 &node : d.le0) {
+           if (node.homo_num > 0 && (!last || node.homo_1st_off > last->homo_1st_off))
+             last = &node;
+         }
+         last->homo_num += 1;
        }},
       {"lemma id outside the list",
        [](DictImage &d) { d.set_lemma_id(d.lemma_ids.size() / 3 - 1, d.ids[8]); }},

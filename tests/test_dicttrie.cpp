@@ -212,6 +212,13 @@ TEST_F(DictTrieTest, PolyphonicFirstHanziTriesItsReadingsInListOrder) {
   EXPECT_EQ(dict_.lemma_spelling_ids(lemma_id(dict_, lemma), splids, 2, false), 2);
   EXPECT_EQ(splids[0], readings[1]);
   EXPECT_EQ(splids[1], second);
+
+  // With no path holding the lemma, every combination is tried in order and
+  // the last one stays behind.
+  uint16_t wrong_second[2] = {0, full_id("guo")};
+  EXPECT_EQ(dict_.lemma_spelling_ids(lemma_id(dict_, lemma), wrong_second, 2, true), 0);
+  EXPECT_EQ(wrong_second[0], readings[1]);
+  EXPECT_EQ(wrong_second[1], full_id("guo"));
 }
 
 TEST_F(DictTrieTest, PredictsLongerLemmasAfterShorterOnesAndSkipsHeldItems) {
