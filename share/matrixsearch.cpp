@@ -257,14 +257,22 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
   decoded_len_ = i;
 
   trace_best_path();
-  while (spl_id_num_ > kMaxPathSpellings) {
-    --n;
-    reset_search_to(n);
-    letters_[n] = 0;
-    trace_best_path();
-  }
+  cut_to_max_spellings(n);
   prepare_candidates();
   return i;
+}
+
+void MatrixSearch::cut_to_max_spellings(uint32_t letter_num) {
+  // A cut that ends inside a spelling leaves no path at all; cutting then
+  // goes on to the next row that ends one, instead of losing every candidate.
+  const bool too_long = spl_id_num_ > kMaxPathSpellings;
+  while (spl_id_num_ > kMaxPathSpellings || (too_long && 0 == spl_id_num_ && letter_num > 0)) {
+    --letter_num;
+    // Refused while letter_num is beyond the decoded letters: only undecoded ones go.
+    reset_search_to(letter_num);
+    letters_[letter_num] = 0;
+    trace_best_path();
+  }
 }
 
 bool MatrixSearch::decode_letter() {

@@ -106,6 +106,8 @@ class MatrixSearch {
   bool alloc_resource();
 
   bool reset_search_to(uint32_t row);
+  // Cuts letters from the end until the best path has at most kMaxPathSpellings.
+  void cut_to_max_spellings(uint32_t letter_num);
   bool decode_letter();
   // Extends every match record of row `begin`, then the root, by the span
   // of len letters ending at row pos.

@@ -263,6 +263,16 @@ TEST_F(MatrixSearchTest, CutsTheBestPathToNineSpellings) {
   EXPECT_EQ(list_of({"八八八八八八八八八", "八", "爸"}), candidates());
 }
 
+TEST_F(MatrixSearchTest, CutGoesPastRowsThatEndNoSpelling) {
+  open("八 300 ba\n中 3000 zhong\n");
+  // Ten spellings; the first cuts end inside zhong, where no path ends.
+  const std::string letters = "bababababababababazhong";
+  ms_.reset_search();
+  EXPECT_EQ(23u, ms_.search(letters.c_str(), letters.size()));
+  EXPECT_EQ("bababababababababa", decoded());
+  EXPECT_EQ(list_of({"八八八八八八八八八", "八"}), candidates());
+}
+
 TEST_F(MatrixSearchTest, NineHanziSentenceIsNotExcluded) {
   open(
       "一二三四五六七八 10 yi er san si wu liu qi ba\n"
