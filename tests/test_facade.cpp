@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include "testdict.h"
 
@@ -141,6 +144,54 @@ TEST_F(FacadeTest, InitializeReportsBothPathsWhenTheEngineDoesNotOpen) {
   SearchOutArg out;
   EXPECT_FALSE(Morvane::SearchByPinyin(in, out, err));
   EXPECT_EQ(err.getMsg(), QStringLiteral("curr type pinyin engine uninitialized"));
+}
+
+uint32_t load_u32(const QByteArray &bytes, int offset) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.constData() + offset, sizeof value);
+  return value;
+}
+
+// The file with a first-level node count above what its spelling table
+// allows, which the loader answers with the engine check.
+QByteArray with_too_many_first_level_nodes(QByteArray file) {
+  const uint32_t entry_size = load_u32(file, 0);
+  const uint32_t spelling_count = load_u32(file, 4);
+  const int lemma_list = static_cast<int>(13 + spelling_count * entry_size);
+  const uint32_t single_count = load_u32(file, lemma_list);
+  const uint32_t text_length = load_u32(file, lemma_list + 4 + 8 * 4);
+  const int trie = lemma_list + static_cast<int>(76 + 4 * single_count + 2 * text_length);
+  const uint32_t too_many = spelling_count + 2;
+  file.replace(trie, sizeof too_many,
+               QByteArray(reinterpret_cast<const char *>(&too_many), sizeof too_many));
+  return file;
+}
+
+TEST_F(FacadeTest, InitializeReportsAnEngineFailureAndClosesTheEngine) {
+  QFile good(morvane_test::write_test_dict(dir_.path(), kTwentyFiveLexicon));
+  ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+  QFile broken(dir_.filePath(QStringLiteral("broken.dict")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(with_too_many_first_level_nodes(good.readAll()));
+  broken.close();
+
+  Morvane::InitArg init;
+  init.enablePinyin = true;
+  init.sysDictPath = broken.fileName();
+  init.usrDictPath = user_dict_;
+  Error err;
+  EXPECT_FALSE(Morvane::Initialize(init, err));
+  EXPECT_TRUE(err.getMsg().startsWith(QStringLiteral(
+      "can't initialize pinyin engine, Assertion failed: lma_node_num_le0_ <= buf_size, file "
+      "share/")))
+      << err.getMsg().toStdString();
+  SearchInArg in;
+  in.imeType = 1;
+  SearchOutArg out;
+  EXPECT_FALSE(Morvane::SearchByPinyin(in, out, err));
+  EXPECT_EQ(err.getMsg(), QStringLiteral("curr type pinyin engine uninitialized"));
+  open(kTwentyFiveLexicon);
+  EXPECT_EQ(search(QStringLiteral("a"), 10, 0).totalCandsSize, 25u);
 }
 
 TEST_F(FacadeTest, InitializeWithoutPinyinOpensNothing) {
