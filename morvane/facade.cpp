@@ -46,6 +46,8 @@ struct PageSpan {
   qint32 count;
 };
 
+// Full pages of page_size, then one page with the remainder if there is one;
+// no pages for no candidates.
 std::vector<PageSpan> make_page_table(quint32 total, quint32 page_size) {
   std::vector<PageSpan> pages;
   const quint32 full_pages = total / page_size;
@@ -106,9 +108,7 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
   }
 
   const std::vector<PageSpan> pages =
-      outArg.totalCandsSize == 0
-          ? std::vector<PageSpan>()
-          : make_page_table(outArg.totalCandsSize, static_cast<quint32>(page_size));
+      make_page_table(outArg.totalCandsSize, static_cast<quint32>(page_size));
   outArg.totalPagesSize = static_cast<qint32>(pages.size());
   if (pages.empty() || outArg.currPageIndex >= outArg.totalPagesSize) {
     outArg.currPageIndex = 0;
