@@ -68,31 +68,44 @@ std::vector<Lemma> with_spelling_ids(const std::vector<LexiconLemma> &parsed,
   return lemmas;
 }
 
-// Keeps the lemmas that fit the limits, in lemma id order; adds the number
-// dropped to *dropped. The most frequent lemmas are kept.
+std::vector<Lemma> in_id_order(std::vector<Lemma> lemmas) {
+  std::vector<uint32_t> order(lemmas.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return id_order(lemmas[a], lemmas[b]); });
+  std::vector<Lemma> sorted;
+  sorted.reserve(lemmas.size());
+  for (uint32_t index : order)
+    sorted.push_back(std::move(lemmas[index]));
+  return sorted;
+}
+
+// Keeps the lemmas (in lemma id order) that fit the limits, preferring the
+// most frequent; adds the number dropped to *dropped.
 std::vector<Lemma> fit_to_limits(std::vector<Lemma> lemmas, const BuildLimits &limits,
                                  uint32_t *dropped) {
-  std::sort(lemmas.begin(), lemmas.end(), [](const Lemma &a, const Lemma &b) {
-    if (a.frequency != b.frequency)
-      return a.frequency > b.frequency;
-    return id_order(a, b);
+  std::vector<uint32_t> by_preference(lemmas.size());
+  std::iota(by_preference.begin(), by_preference.end(), 0);
+  // Stable: equal frequencies stay in id order.
+  std::stable_sort(by_preference.begin(), by_preference.end(), [&](uint32_t a, uint32_t b) {
+    return lemmas[a].frequency > lemmas[b].frequency;
   });
-  if (lemmas.size() > limits.max_lemmas) {
-    *dropped += static_cast<uint32_t>(lemmas.size() - limits.max_lemmas);
-    lemmas.resize(limits.max_lemmas);
-  }
+  const size_t fitting = std::min<size_t>(lemmas.size(), limits.max_lemmas);
+  *dropped += static_cast<uint32_t>(lemmas.size() - fitting);
   std::vector<TrieLemma> trie_lemmas;
-  for (size_t rank = 0; rank < lemmas.size(); ++rank)
-    trie_lemmas.push_back({lemmas[rank].splids, static_cast<uint32_t>(rank)});
-  std::vector<bool> keep;
-  *dropped += drop_beyond_node_limits(trie_lemmas, limits, &keep);
+  for (size_t rank = 0; rank < fitting; ++rank)
+    trie_lemmas.push_back({lemmas[by_preference[rank]].splids, static_cast<uint32_t>(rank)});
+  std::vector<bool> fits_trie;
+  *dropped += drop_beyond_node_limits(trie_lemmas, limits, &fits_trie);
 
+  std::vector<bool> keep(lemmas.size(), false);
+  for (size_t rank = 0; rank < fitting; ++rank)
+    keep[by_preference[rank]] = fits_trie[rank];
   std::vector<Lemma> kept;
   for (size_t i = 0; i < lemmas.size(); ++i) {
     if (keep[i])
       kept.push_back(std::move(lemmas[i]));
   }
-  std::sort(kept.begin(), kept.end(), id_order);
   return kept;
 }
 
@@ -235,8 +248,8 @@ bool build_dictionary(const QByteArray &lexicon_utf8, const BuildLimits &limits,
   const SpellingTable spellings = make_spelling_table(occurrences);
 
   BuildStats built{};
-  const std::vector<Lemma> lemmas =
-      fit_to_limits(with_spelling_ids(parsed, spellings), capped(limits), &built.dropped_lemmas);
+  const std::vector<Lemma> lemmas = fit_to_limits(in_id_order(with_spelling_ids(parsed, spellings)),
+                                                  capped(limits), &built.dropped_lemmas);
   if (lemmas.empty()) {
     *error = QStringLiteral("no lemma fits the limits of the dictionary");
     return false;

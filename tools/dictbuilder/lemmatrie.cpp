@@ -13,11 +13,33 @@ using ime_pinyin::LmaNodeLe0;
 
 // Lemma indexes ordered by spelling ids, a prefix before its extensions, so
 // that the lemmas below any node form one run that begins with the node's own.
+// The ids are packed 11 bits each into two words, padded with 0, which sorts
+// a prefix first and compares fast.
 std::vector<uint32_t> order_by_spellings(const std::vector<TrieLemma> &lemmas) {
-  std::vector<uint32_t> order(lemmas.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return lemmas[a].splids < lemmas[b].splids; });
+  constexpr size_t kIdsPerWord = ime_pinyin::kMaxLemmaLen / 2;
+  static_assert(kIdsPerWord * 11 <= 64, "four 11-bit spelling ids fit in a word");
+  struct Keyed {
+    uint64_t high, low;
+    uint32_t index;
+    bool operator<(const Keyed &other) const {
+      return high != other.high ? high < other.high : low < other.low;
+    }
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(lemmas.size());
+  for (uint32_t i = 0; i < lemmas.size(); ++i) {
+    uint64_t words[2] = {0, 0};
+    for (size_t level = 0; level < ime_pinyin::kMaxLemmaLen; ++level) {
+      const uint64_t id = level < lemmas[i].splids.size() ? lemmas[i].splids[level] : 0;
+      words[level / kIdsPerWord] = (words[level / kIdsPerWord] << 11) | id;
+    }
+    keyed.push_back({words[0], words[1], i});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<uint32_t> order;
+  order.reserve(lemmas.size());
+  for (const Keyed &entry : keyed)
+    order.push_back(entry.index);
   return order;
 }
 

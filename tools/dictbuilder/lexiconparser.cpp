@@ -3,7 +3,6 @@
 
 #include <map>
 #include <set>
-#include <utility>
 
 #include "dictdef.h"
 #include "spellingtrie.h"
@@ -108,13 +107,16 @@ class LineParser {
     if (distinct_syllables_.size() > ime_pinyin::SpellingTrie::kMaxSpellingCount)
       return QStringLiteral("more than %1 distinct syllables")
           .arg(ime_pinyin::SpellingTrie::kMaxSpellingCount);
-    merge(std::move(lemma));
+    merge(std::move(lemma), fields);
     return QString();
   }
 
  private:
-  void merge(LexiconLemma &&lemma) {
-    auto key = std::make_pair(lemma.text, lemma.syllables);
+  // Lines of the same text and reading add up; the key is the line without its frequency.
+  void merge(LexiconLemma &&lemma, const std::vector<QByteArray> &fields) {
+    std::string key = fields[0].toStdString();
+    for (size_t i = 2; i < fields.size(); ++i)
+      key.append(" ").append(fields[i].constData(), static_cast<size_t>(fields[i].size()));
     const auto found = index_.find(key);
     if (found != index_.end()) {
       (*lemmas_)[found->second].frequency += lemma.frequency;
@@ -125,7 +127,7 @@ class LineParser {
   }
 
   std::vector<LexiconLemma> *lemmas_;
-  std::map<std::pair<std::u16string, std::vector<std::string>>, size_t> index_;
+  std::map<std::string, size_t> index_;
   std::set<std::string> distinct_syllables_;
 };
 
