@@ -18,12 +18,13 @@ namespace ime_pinyin {
 bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) {
   if (NULL == file_name || end_id <= start_id)
     return false;
+  // Cached items name lemmas of whichever dictionary was open; every attempt
+  // to open another one forgets them.
+  LpiCache::instance().clear();
   QFile file(QString::fromUtf8(file_name));
   if (!file.open(QIODevice::ReadOnly))
     return false;
 
-  // Cached items name lemmas of the dictionary that is being replaced.
-  LpiCache::instance().clear();
   free_dict_data(true);
   dict_list_ = new (std::nothrow) DictList();
 
