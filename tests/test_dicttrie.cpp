@@ -348,6 +348,10 @@ TEST_F(DictTrieTest, OpeningADictionaryEmptiesTheLpiCache) {
   DictTrie other;
   ASSERT_TRUE(other.open_dict(path.toUtf8().constData(), kSysDictIdStart, kSysDictIdEnd));
   EXPECT_FALSE(LpiCache::instance().is_cached(half_id("B")));
+
+  LpiCache::instance().put(half_id("B"), &cached, 1);
+  EXPECT_FALSE(other.open_dict(dir_.filePath("missing.dict").toUtf8().constData(), 1, 500000));
+  EXPECT_FALSE(LpiCache::instance().is_cached(half_id("B"))) << "failed attempts too";
 }
 
 TEST_F(DictTrieTest, ResetDropsMilestonesFromAHandleOrAll) {
