@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include "testpaths.h"
 
 namespace {
@@ -131,6 +133,11 @@ struct UsageCase {
   const char *name;
   QStringList arguments;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const UsageCase &test_case, std::ostream *os) {
+  *os << test_case.name;
+}
 
 class UsageTest : public CliTest, public testing::WithParamInterface<UsageCase> {};
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 
 #include "testpaths.h"
@@ -72,6 +73,11 @@ struct PhraseCase {
   const char *letters;
   const char *sentence;  // UTF-8
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const PhraseCase &test_case, std::ostream *os) {
+  *os << test_case.letters;
+}
 
 class PhraseTest : public EndToEndTest, public testing::WithParamInterface<PhraseCase> {};
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <ostream>
 
 #include "testdict.h"
 
@@ -97,6 +98,11 @@ struct RejectedCase {
   bool open_engine;
   const char *message;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const RejectedCase &test_case, std::ostream *os) {
+  *os << test_case.name;
+}
 
 class RejectedSearchTest : public FacadeTest, public testing::WithParamInterface<RejectedCase> {};
 
@@ -241,6 +247,11 @@ struct PageCase {
   int first;          // index of the page's first candidate in the whole list
   int count;          // candidates on the page
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const PageCase &test_case, std::ostream *os) {
+  *os << test_case.name;
+}
 
 class PagingTest : public FacadeTest, public testing::WithParamInterface<PageCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -33,6 +34,11 @@ struct RenderingCase {
   SearchOutArg result;
   const char *text;  // UTF-8
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const RenderingCase &test_case, std::ostream *os) {
+  *os << test_case.name;
+}
 
 class TellTest : public testing::TestWithParam<RenderingCase> {};
 

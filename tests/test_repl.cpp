@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "testpaths.h"
@@ -202,6 +203,11 @@ struct ExitCase {
   const char *keys;  // typed to leave; empty: SIGTERM is sent instead
   int signal;        // the signal that ends the repl, 0 for a normal exit
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const ExitCase &test_case, std::ostream *os) {
+  *os << test_case.name;
+}
 
 class ReplExitTest : public ReplTest, public testing::WithParamInterface<ExitCase> {};
 
