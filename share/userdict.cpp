@@ -542,6 +542,7 @@ bool UserDict::entry_at(uint32_t position, UserDictEntry *entry) const {
   if (state_ == kUserDictClosed || entry == nullptr || position >= trailer_.record_count)
     return false;
   entry->id = ids_[position];
+  entry->offset = offsets_[position] & kUserDictOffsetMask;
   entry->frequency = static_cast<uint16_t>(scores_[position]);
   entry->week = static_cast<uint16_t>(scores_[position] >> 16);
   entry->removed = (offsets_[position] & kUserDictRemovedFlag) != 0;

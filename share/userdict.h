@@ -118,6 +118,7 @@ struct UserDictHitCache {
 // One entry of the offset array as tools show it.
 struct UserDictEntry {
   LemmaIdType id;
+  uint32_t offset;  // of the record in the lemma area: records are appended in the order added
   uint16_t frequency;
   uint16_t week;  // week of last use, counted from kUserDictEpoch
   bool removed;

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "usercommands.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const Command kCommands[] = {
     {"lookup",
      "lookup FILE LETTERS\n      lemmas and scores for a spelling string such as zhong'guo or zh'g",
      run_lookup},
+    {"user", kUserSynopsis, run_user},
 };
 
 void print_usage(QTextStream &err) {
