@@ -7,7 +7,8 @@
 #
 # SET.tsv holds lines "letters<TAB>hanzi<TAB>syllables"; SCORER defaults to
 # score.py beside the set. The answers are kept in build/quality/ for a look
-# at the errors (SCORER SET.tsv build/quality/answers.txt --errors 20).
+# at the errors (SCORER SET.tsv build/quality/answers.txt --errors 20);
+# MORVANE_QUALITY_OUT names another folder, so that runs can go side by side.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 set_file=${1:?usage: bench/quality.sh SET.tsv [SCORER] [-- morvane options]}
@@ -20,7 +21,7 @@ fi
 [ "${1:-}" = "--" ] && shift
 
 morvane=${MORVANE_BIN:-$here/build/tools/morvane/morvane}
-out=$here/build/quality
+out=${MORVANE_QUALITY_OUT:-$here/build/quality}
 mkdir -p "$out"
 cut -f1 "$set_file" > "$out/queries.txt"
 # A fresh user dictionary, so that nothing learnt elsewhere changes the result.

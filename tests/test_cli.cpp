@@ -129,6 +129,19 @@ TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {
                 .arg(missing, user));
 }
 
+// Sixty letters of one syllable overflow the decoder's milestones; the search
+// still answers, and only --debug reports the failures it absorbed.
+TEST_F(CliTest, DebugLogsTheEngineFailuresASearchAbsorbs) {
+  const QString letters(60, QLatin1Char('a'));
+  const ToolRun quiet = run({QStringLiteral("search"), letters});
+  const ToolRun debug = run({QStringLiteral("search"), QStringLiteral("--debug"), letters});
+  ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
+  ASSERT_EQ(debug.status, 0) << debug.err.toStdString();
+  EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+  EXPECT_TRUE(debug.err.contains(QStringLiteral("Assertion failed: "))) << debug.err.toStdString();
+  EXPECT_EQ(debug.out, quiet.out);
+}
+
 struct UsageCase {
   const char *name;
   QStringList arguments;

@@ -18,6 +18,8 @@ void add_engine_options(QCommandLineParser *parser) {
                      QStringLiteral("FILE")});
   parser->addOption(
       {QStringLiteral("page-size"), QStringLiteral("Candidates per page."), QStringLiteral("N")});
+  parser->addOption({QStringLiteral("debug"),
+                     QStringLiteral("Log each engine failure a search absorbs on stderr.")});
 }
 
 bool read_engine_options(const QCommandLineParser &parser, EngineOptions *options, QString *error) {
@@ -27,6 +29,7 @@ bool read_engine_options(const QCommandLineParser &parser, EngineOptions *option
   options->user_dict = parser.isSet(QStringLiteral("user-dict"))
                            ? parser.value(QStringLiteral("user-dict"))
                            : default_user_dict();
+  options->debug = parser.isSet(QStringLiteral("debug"));
   if (parser.isSet(QStringLiteral("page-size"))) {
     bool ok = false;
     options->page_size = parser.value(QStringLiteral("page-size")).toInt(&ok);
@@ -48,6 +51,7 @@ bool EngineSession::open(const EngineOptions &options, QString *error) {
   init.enablePinyin = true;
   init.sysDictPath = options.sys_dict;
   init.usrDictPath = options.user_dict;
+  init.isDebug = options.debug;
   Morvane::Error err;
   open_ = Morvane::Initialize(init, err);
   if (!open_)

@@ -14,9 +14,10 @@ struct EngineOptions {
   QString sys_dict;
   QString user_dict;
   int page_size = 10;
+  bool debug = false;  // log the engine failures a search absorbs
 };
 
-// Declares --sys-dict, --user-dict and --page-size on the parser.
+// Declares --sys-dict, --user-dict, --page-size and --debug on the parser.
 void add_engine_options(QCommandLineParser *parser);
 // Reads the options declared by add_engine_options, with the defaults for the
 // missing ones. False with *error set when --page-size is not a number.

@@ -202,7 +202,8 @@ QString repl_help() {
       "  --page-size N         candidates per page, 1 to 10 (default 10)\n"
       "  --sys-dict FILE       system dictionary (default: the bundled one)\n"
       "  --user-dict FILE      user dictionary, created when missing\n"
-      "                        (default: $XDG_DATA_HOME/morvane/user.dict)\n");
+      "                        (default: $XDG_DATA_HOME/morvane/user.dict)\n"
+      "  --debug               log each engine failure a search absorbs on stderr\n");
 }
 
 int run_repl_command(const QStringList &arguments) {

@@ -133,6 +133,8 @@ QString search_help() {
       "  --sys-dict FILE     system dictionary (default: the bundled one)\n"
       "  --user-dict FILE    user dictionary, created when missing\n"
       "                      (default: $XDG_DATA_HOME/morvane/user.dict)\n"
+      "  --debug             log each engine failure a search absorbs on standard\n"
+      "                      error (the search then drops the last letter)\n"
       "\n"
       "Exit status: 0 on success, 1 when the engine reported an error (printed on\n"
       "standard error), 2 for a usage error.\n");
