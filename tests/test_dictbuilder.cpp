@@ -269,14 +269,6 @@ TEST(DictBuilderTrie, LongLemmasReachTheEighthLevel) {
   EXPECT_EQ(image.lemmas_at(path), std::vector<uint32_t>{2});
 }
 
-struct LimitCase {
-  const char *name;
-  const char *lexicon;
-  BuildLimits limits;
-  uint32_t dropped;
-  std::vector<const char *> kept;  // in id order
-};
-
 BuildLimits limits_with(uint32_t max_lemmas, uint32_t first_level_homophones, uint32_t deep_sons,
                         uint32_t deep_homophones) {
   BuildLimits limits;
@@ -286,6 +278,50 @@ BuildLimits limits_with(uint32_t max_lemmas, uint32_t first_level_homophones, ui
   limits.max_deep_homophones = deep_homophones;
   return limits;
 }
+
+// Random lexicons, some under tight limits: whatever is kept, the file loads,
+// the trie keeps its invariants and the counts add up.
+TEST(DictBuilderTrie, RandomLexiconsKeepEveryInvariant) {
+  const char *const syllables[] = {"a",   "ba",  "bo", "chi", "zhong", "guo",
+                                   "shi", "lve", "e",  "o",   "ren",   "xian"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 12; ++round) {
+    std::set<QByteArray> distinct;  // text and reading
+    QByteArray lexicon;
+    for (int line = 0; line < 300; ++line) {
+      const int length = 1 + static_cast<int>(random() % 3 == 0 ? random() % 8 : random() % 2);
+      QString text;
+      QByteArray reading;
+      for (int i = 0; i < length; ++i) {
+        text += QChar(static_cast<char16_t>(0x4E00 + random() % 40));
+        reading += QByteArray(" ") + syllables[random() % std::size(syllables)];
+      }
+      distinct.insert(text.toUtf8() + reading);
+      lexicon += text.toUtf8() + " " + QByteArray::number(static_cast<int>(1 + random() % 500)) +
+                 reading + "\n";
+    }
+    const BuildLimits limits =
+        round % 2 ? limits_with(200, 4, 3, 2) : limits_with(UINT32_MAX, 65535, 255, 255);
+    BuildStats stats{};
+    const DictImage image = build_image(lexicon, &stats, limits);
+    expect_trie_invariants(image);
+    EXPECT_EQ(stats.lemma_count + stats.dropped_lemmas, distinct.size()) << "round " << round;
+    EXPECT_EQ(image.lemma_count(), stats.lemma_count);
+    if (round % 2 == 0) {
+      EXPECT_EQ(stats.dropped_lemmas, 0u);
+    } else {
+      EXPECT_LE(stats.lemma_count, 200u);
+    }
+  }
+}
+
+struct LimitCase {
+  const char *name;
+  const char *lexicon;
+  BuildLimits limits;
+  uint32_t dropped;
+  std::vector<const char *> kept;  // in id order
+};
 
 class DictBuilderLimits : public testing::TestWithParam<LimitCase> {};
 
