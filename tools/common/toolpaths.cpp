@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "toolpaths.h"
 
+#include <morvane/morvaneconfig.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +24,11 @@ QString default_system_dict() {
   const QString in_build_tree = dir.absoluteFilePath(QStringLiteral("../../data/system.dict"));
   if (QFileInfo::exists(in_build_tree))
     return QDir::cleanPath(in_build_tree);
-  return QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../share/morvane/system.dict")));
+  const QString beside_install =
+      dir.absoluteFilePath(QStringLiteral("../share/morvane/system.dict"));
+  if (QFileInfo::exists(beside_install))
+    return QDir::cleanPath(beside_install);
+  return QStringLiteral(MORVANE_SYSTEM_DICT_PATH);
 }
 
 QString default_user_dict() {

@@ -9,8 +9,9 @@
 // The bundled system dictionary, found relative to the running executable:
 // <build>/data/system.dict in the build tree (tools live in <build>/tools/<tool>/),
 // <prefix>/share/morvane/system.dict after installation (tools in <prefix>/bin/).
-// When neither file exists, the installed location is returned, so that an
-// error message names the place where the file was expected.
+// When neither file exists (an installation that was moved, say), the path
+// that the configuration header records for the installed dictionary is
+// returned, so that an error message names the place where it was expected.
 QString default_system_dict();
 
 // The user dictionary: $XDG_DATA_HOME/morvane/user.dict, or
