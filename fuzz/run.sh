@@ -21,6 +21,11 @@ CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
+# The harnesses write every input to a file and the user dictionary syncs
+# what it writes: on a memory file system that costs nothing.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for target in "${targets[@]}"; do
@@ -30,5 +35,5 @@ for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -dict="fuzz/$target.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
-    "$corpus" "$build_dir/fuzz/seeds/$target" 2>&1 | tail -n 40
+    "$corpus" "$build_dir/fuzz/seeds/$target" 2>&1 | tail -n 100
 done

@@ -27,10 +27,10 @@ Outcome run_system_dict_input(const uint8_t *data, size_t size);
 // find the added lemma.
 Outcome run_user_dict_input(const uint8_t *data, size_t size);
 
-// The input is a series of searches through the exported interface: byte 0
-// chooses the system dictionary (bit 0: the bundled one, else the small one),
-// bytes 1 and 2 are the page size and the page index (signed), and the rest
-// are the letters (Latin-1), one search per line, at most eight.
+// The input is a series of searches: bytes 0 and 1 are the page size and the
+// page index (signed), the rest are the letters (Latin-1), one search per
+// line, at most eight. Each goes through the exported interface over the
+// bundled dictionary and through a decoder over the small one.
 Outcome run_search_input(const uint8_t *data, size_t size);
 
 }  // namespace morvane_fuzz

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Any letters with any page arguments must give a well-formed result through
-// the exported interface (searchcheck.h).
+// the exported interface (searchcheck.h), which is opened once over the
+// bundled dictionary. The same letters also go through a decoder over the
+// small dictionary: the harness's own copy of the engine, whose process-wide
+// tables are apart from those inside the shared library.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 
+#include <string>
+
 #include "fuzzpaths.h"
 #include "harnesses.h"
+#include "matrixsearch.h"
 #include "morvane/morvane.h"
 #include "scratchfiles.h"
 #include "searchcheck.h"
@@ -14,25 +20,61 @@
 namespace morvane_fuzz {
 namespace {
 
-constexpr int kMaxSearches = 8;
+using ime_pinyin::char16;
+using ime_pinyin::MatrixSearch;
 
-// Opens the engine over the chosen system dictionary unless it is already
-// open over it; the user dictionary starts empty each time.
-void open_engine(bool bundled) {
-  static int open_over = -1;
-  if (open_over == static_cast<int>(bundled))
+constexpr int kMaxSearches = 8;
+constexpr uint32_t kCandidateUnits = 40;
+
+void open_engine() {
+  static bool opened = false;
+  if (opened)
     return;
-  Morvane::Destroy();
   remove_scratch_file("search-user.dict");
   Morvane::InitArg arg;
   arg.enablePinyin = true;
-  arg.sysDictPath =
-      QString::fromUtf8(bundled ? MORVANE_FUZZ_BUNDLED_SYSTEM_DICT : MORVANE_FUZZ_TINY_SYSTEM_DICT);
+  arg.sysDictPath = QString::fromUtf8(MORVANE_FUZZ_BUNDLED_SYSTEM_DICT);
   arg.usrDictPath = QFile::decodeName(scratch_path("search-user.dict"));
   Morvane::Error err;
   if (!Morvane::Initialize(arg, err))
     fail_check("the engine does not open", err.getMsg().toUtf8());
-  open_over = static_cast<int>(bundled);
+  opened = true;
+}
+
+MatrixSearch &small_decoder() {
+  static MatrixSearch decoder;
+  static bool opened = false;
+  if (!opened) {
+    remove_scratch_file("search-small-user.dict");
+    if (!decoder.init(MORVANE_FUZZ_TINY_SYSTEM_DICT,
+                      scratch_path("search-small-user.dict").constData()))
+      fail_check("the decoder does not open the small dictionary");
+    opened = true;
+  }
+  return decoder;
+}
+
+// Searches as the exported layer does: a failed check costs the last letter.
+void search_small(const QByteArray &letters, int page_size, int page_index) {
+  MatrixSearch &decoder = small_decoder();
+  for (int length = letters.size(); length >= 0; --length) {
+    try {
+      decoder.reset_search();
+      const QByteArray attempt = letters.left(length);
+      decoder.search(attempt.constData(), static_cast<uint32_t>(attempt.size()));
+      uint32_t decoded_len = 0;
+      decoder.decoded_letters(&decoded_len);
+      if (page_size <= 0 || page_index < 0)
+        return;
+      const uint32_t count = decoder.candidate_count();
+      const uint32_t first = static_cast<uint32_t>(page_size) * static_cast<uint32_t>(page_index);
+      char16 candidate[kCandidateUnits + 1];
+      for (uint32_t i = first; i < count && i < first + static_cast<uint32_t>(page_size); ++i)
+        decoder.get_candidate(i, candidate, kCandidateUnits);
+      return;
+    } catch (const std::string &) {
+    }
+  }
 }
 
 }  // namespace
@@ -40,15 +82,16 @@ void open_engine(bool bundled) {
 Outcome run_search_input(const uint8_t *data, size_t size) {
   const QByteArray input(reinterpret_cast<const char *>(data), static_cast<int>(size));
   const auto byte_at = [&input](int i) { return i < input.size() ? input.at(i) : '\0'; };
-  open_engine(byte_at(0) & 1);
+  open_engine();
 
   Morvane::SearchInArg in;
   in.imeType = 1;
-  in.pageCandsSize = static_cast<signed char>(byte_at(1));
-  in.pageIndex = static_cast<signed char>(byte_at(2));
-  const QList<QByteArray> lines = input.mid(3).split('\n').mid(0, kMaxSearches);
+  in.pageCandsSize = static_cast<signed char>(byte_at(0));
+  in.pageIndex = static_cast<signed char>(byte_at(1));
+  const QList<QByteArray> lines = input.mid(2).split('\n').mid(0, kMaxSearches);
   Outcome outcome = Outcome::kAccepted;
   for (const QByteArray &line : lines) {
+    search_small(line, in.pageCandsSize, in.pageIndex);
     in.spelling = QString::fromLatin1(line);
     Morvane::SearchOutArg out;
     Morvane::Error err;

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: MIT
+// A write-back that cannot complete must leave the user dictionary file as it
+// was: on a full disk, past the file size limit, in a read-only folder, and
+// when the writing process is killed at any moment. The search keeps working
+// over the file that survived.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "dicttrie.h"
+#include "morvane/morvane.h"
+#include "testdict.h"
+#include "userdict.h"
+#include "userfilecheck.h"
+#include "writeback_words.h"
+
+namespace {
+
+using ime_pinyin::LemmaIdType;
+using ime_pinyin::UserDict;
+
+constexpr uint32_t kWordsBefore = 40;  // more than one load's spare room: several write-backs
+constexpr uint32_t kWordsAfter = 5;
+
+QByteArray file_bytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class UserDictSafetyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    system_path_ = morvane_test::write_test_dict(dir_.path(), writeback_test::kLexicon);
+    ASSERT_FALSE(system_path_.isEmpty());
+    ASSERT_TRUE(system_.open_dict(QFile::encodeName(system_path_).constData(),
+                                  ime_pinyin::kSysDictIdStart, ime_pinyin::kSysDictIdEnd));
+    folder_ = dir_.filePath("user");
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &file_size_limit_));
+  }
+
+  void TearDown() override {
+    Morvane::Destroy();
+    setrlimit(RLIMIT_FSIZE, &file_size_limit_);
+    if (mounted_)
+      umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+  }
+
+ public:
+  // Puts the user folder on a small file system of its own; false when the
+  // machine does not allow mounting.
+  bool mount_small_folder() {
+    mounted_ = 0 == mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=256k");
+    return mounted_;
+  }
+
+  QString user_path() const { return folder_ + "/user.dict"; }
+  const QString &folder() const { return folder_; }
+  const rlimit &file_size_limit() const { return file_size_limit_; }
+
+  // Adds words first .. first + count - 1 in one load, then closes.
+  void add_words(uint32_t first, uint32_t count) {
+    ime_pinyin::g_user_dict_last_write = {};
+    UserDict dict;
+    ASSERT_TRUE(dict.open_dict(QFile::encodeName(user_path()).constData(),
+                               ime_pinyin::kUserDictIdStart, ime_pinyin::kUserDictIdEnd));
+    for (uint32_t k = first; k < first + count; ++k) {
+      const writeback_test::Word word = writeback_test::word_at(k);
+      ASSERT_NE(0u, dict.add_lemma(word.text, word.splids, writeback_test::kWordLen, 1));
+    }
+    dict.close_dict();
+  }
+
+  // Words first .. first + count - 1 that the file does not hold.
+  std::vector<uint32_t> missing_words(uint32_t first, uint32_t count) {
+    std::vector<uint32_t> missing;
+    ime_pinyin::g_user_dict_last_write = {};
+    UserDict dict;
+    if (!dict.open_dict(QFile::encodeName(user_path()).constData(), ime_pinyin::kUserDictIdStart,
+                        ime_pinyin::kUserDictIdEnd))
+      return {first};
+    for (uint32_t k = first; k < first + count; ++k) {
+      const writeback_test::Word word = writeback_test::word_at(k);
+      if (0 == dict.find_lemma_id(word.text, word.splids, writeback_test::kWordLen))
+        missing.push_back(k);
+    }
+    return missing;
+  }
+
+  void expect_search_works() {
+    Morvane::InitArg arg;
+    arg.enablePinyin = true;
+    arg.sysDictPath = system_path_;
+    arg.usrDictPath = user_path();
+    Morvane::Error err;
+    ASSERT_TRUE(Morvane::Initialize(arg, err)) << err.getMsg().toStdString();
+    Morvane::SearchInArg in;
+    in.imeType = 1;
+    in.pageCandsSize = 5;
+    in.spelling = "zhongguoren";
+    Morvane::SearchOutArg out;
+    EXPECT_TRUE(Morvane::SearchByPinyin(in, out, err)) << err.getMsg().toStdString();
+    EXPECT_FALSE(out.candidates.isEmpty());
+    Morvane::Destroy();
+  }
+
+  QTemporaryDir dir_;
+  QString system_path_;
+  ime_pinyin::DictTrie system_;
+
+ private:
+  QString folder_;
+  bool mounted_ = false;
+  rlimit file_size_limit_ = {};
+};
+
+// Fills the folder's file system to the last byte.
+bool fill_disk(UserDictSafetyTest &test) {
+  QFile filler(test.folder() + "/filler");
+  if (!filler.open(QIODevice::WriteOnly))
+    return false;
+  const QByteArray block(4096, 'x');
+  while (filler.write(block) == block.size() && filler.flush()) {
+  }
+  while (filler.write("x", 1) == 1 && filler.flush()) {
+  }
+  return true;
+}
+
+// No file of this process may grow beyond the user file's present size.
+bool limit_file_size(UserDictSafetyTest &test) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = test.file_size_limit();
+  limit.rlim_cur = static_cast<rlim_t>(QFile(test.user_path()).size());
+  return 0 == setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool remount_read_only(UserDictSafetyTest &test) {
+  return 0 == mount(nullptr, QFile::encodeName(test.folder()).constData(), nullptr,
+                    MS_REMOUNT | MS_RDONLY, nullptr);
+}
+
+// Permissions bind every process but the superuser's.
+bool forbid_writing_the_folder(UserDictSafetyTest &test) {
+  return 0 != geteuid() && QFile::setPermissions(test.folder(), QFile::ReadOwner | QFile::ExeOwner);
+}
+
+struct Obstacle {
+  const char *name;
+  bool needs_own_file_system;
+  bool (*apply)(UserDictSafetyTest &test);  // false when this machine does not allow it
+};
+
+const Obstacle kObstacles[] = {
+    {"FullDisk", true, fill_disk},
+    {"FileSizeLimit", false, limit_file_size},
+    {"ReadOnlyFileSystem", true, remount_read_only},
+    {"ReadOnlyFolder", false, forbid_writing_the_folder},
+};
+
+class WriteBackObstacleTest : public UserDictSafetyTest,
+                              public testing::WithParamInterface<Obstacle> {};
+
+TEST_P(WriteBackObstacleTest, KeepsThePreviousFileAndTheSearchWorks) {
+  const Obstacle &obstacle = GetParam();
+  if (obstacle.needs_own_file_system && !mount_small_folder())
+    GTEST_SKIP() << "this machine does not allow mounting a small file system";
+  ASSERT_NO_FATAL_FAILURE(add_words(0, kWordsBefore));
+  const QByteArray before = file_bytes(user_path());
+  ASSERT_TRUE(morvane_fuzz::check_user_file_frame(before, nullptr));
+  const QStringList files_before = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+  if (!obstacle.apply(*this))
+    GTEST_SKIP() << "this machine does not allow the obstacle";
+
+  ASSERT_NO_FATAL_FAILURE(add_words(kWordsBefore, kWordsAfter));
+  EXPECT_EQ(before, file_bytes(user_path()));
+  QStringList files_after = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+  files_after.removeAll("filler");
+  EXPECT_EQ(files_before, files_after) << "a failed write-back left a file behind";
+
+  ASSERT_NO_FATAL_FAILURE(expect_search_works());
+  EXPECT_EQ(before, file_bytes(user_path()));
+  EXPECT_TRUE(missing_words(0, kWordsBefore).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, WriteBackObstacleTest, testing::ValuesIn(kObstacles),
+                         [](const testing::TestParamInfo<Obstacle> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(UserDictSafetyTest, WriteBackCompletesOnceTheDiskHasRoomAgain) {
+  if (!mount_small_folder())
+    GTEST_SKIP() << "this machine does not allow mounting a small file system";
+  ASSERT_NO_FATAL_FAILURE(add_words(0, kWordsBefore));
+  ASSERT_TRUE(fill_disk(*this));
+  ASSERT_NO_FATAL_FAILURE(add_words(kWordsBefore, kWordsAfter));
+  ASSERT_TRUE(QFile::remove(folder() + "/filler"));
+
+  ASSERT_NO_FATAL_FAILURE(add_words(kWordsBefore, kWordsAfter));
+  EXPECT_TRUE(morvane_fuzz::check_user_file_frame(user_path(), nullptr));
+  EXPECT_TRUE(missing_words(0, kWordsBefore + kWordsAfter).empty());
+}
+
+// Kills a process that adds a word and writes back in a loop, at random
+// moments, many times over: every surviving file must validate and hold every
+// word whose write-back the writer reported complete.
+TEST_F(UserDictSafetyTest, KilledWriterLeavesAValidFileWithEveryCompletedWord) {
+  constexpr int kRounds = 40;
+  constexpr uint32_t kPrefilledWords = 2000;  // a file of some size makes each write-back longer
+  ASSERT_NO_FATAL_FAILURE(add_words(0, kPrefilledWords));
+  uint32_t completed = kPrefilledWords;  // words 0 .. completed - 1 must be held
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delay_ms(5, 120);
+  for (int round = 0; round < kRounds; ++round) {
+    QProcess writer;
+    writer.start(MORVANE_TEST_USERDICT_WRITER,
+                 {system_path_, user_path(), QString::number(completed)});
+    ASSERT_TRUE(writer.waitForStarted());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
+    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    ASSERT_TRUE(writer.waitForFinished());
+    const QList<QByteArray> reported = writer.readAllStandardOutput().trimmed().split('\n');
+    if (!reported.last().isEmpty())
+      completed = reported.last().toUInt() + 1;
+
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(morvane_fuzz::check_user_file_frame(user_path(), nullptr));
+    ASSERT_TRUE(missing_words(0, completed).empty());
+  }
+  RecordProperty("write_backs_completed_while_killed",
+                 static_cast<int>(completed - kPrefilledWords));
+}
+
+}  // namespace
