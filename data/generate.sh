@@ -27,6 +27,9 @@ PINYIN_PRO_VERSION=3.29.5
 LIBREOFFICE_HELP_VERSION=4:7.4.7-1+deb12u14
 HANDBOOK_VERSION=11.20220922
 CORPUS_MIN_COUNT=2
+# Merge parameters chosen on the development set (see README.md); arguments
+# given to this script come after them and win.
+MERGE_OPTIONS="--corpus-weight 90 --phrase-weight 100 --pair-min-count 2 --triple-min-count 2"
 
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -83,4 +86,4 @@ fi
 
 python3 make_lexicon.py --word-list "$dict" --corpus-counts corpus_counts.tsv --output lexicon.txt \
   --source-note "Sources: python3-jieba $JIEBA_VERSION dict.txt, pinyin-pro $PINYIN_PRO_VERSION, opencc $OPENCC_VERSION t2s." \
-  "$@"
+  $MERGE_OPTIONS "$@"
