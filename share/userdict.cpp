@@ -204,11 +204,25 @@ bool copy_prefix(int from_fd, int to_fd, uint64_t size) {
   return true;
 }
 
+// Makes a rename inside the folder of path durable: until the folder is
+// synced, a power cut may undo the rename and bring the old file back.
+void sync_folder_of(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // Replaces the file from byte `from` on with the sections, so that it is
 // never left half-written: the new version, the old file's first `from` bytes
 // followed by the sections, is written and synced beside it and then renamed
-// into its place. When anything fails the old file stays as it was and the
-// new version is deleted. A file shorter than `from` is left alone.
+// into its place, and the folder is synced so that the rename lasts. When
+// anything fails the old file stays as it was and the new version is deleted.
+// A file shorter than `from` is left alone.
 void replace_tail(const char *path, int current_fd, uint64_t from,
                   const std::vector<Section> &sections) {
   struct stat info;
@@ -227,8 +241,11 @@ void replace_tail(const char *path, int current_fd, uint64_t from,
     written = written && write_fully(fd, section.data, section.size);
   written = written && ::fsync(fd) == 0;
   written = (::close(fd) == 0) && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0)
+  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
+    return;
+  }
+  sync_folder_of(target);
 }
 
 struct FreeDeleter {
