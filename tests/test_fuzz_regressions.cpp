@@ -27,6 +27,10 @@ struct FuzzTarget {
   QByteArray (*good_input)();
 };
 
+void PrintTo(const FuzzTarget &target, std::ostream *out) {
+  *out << target.name;
+}
+
 Outcome run_bytes(const FuzzTarget &target, const QByteArray &bytes) {
   return target.run(reinterpret_cast<const uint8_t *>(bytes.constData()),
                     static_cast<size_t>(bytes.size()));

@@ -164,6 +164,10 @@ struct Obstacle {
   bool (*apply)(UserDictSafetyTest &test);  // false when this machine does not allow it
 };
 
+void PrintTo(const Obstacle &obstacle, std::ostream *out) {
+  *out << obstacle.name;
+}
+
 const Obstacle kObstacles[] = {
     {"FullDisk", true, fill_disk},
     {"FileSizeLimit", false, limit_file_size},
@@ -186,13 +190,13 @@ TEST_P(WriteBackObstacleTest, KeepsThePreviousFileAndTheSearchWorks) {
     GTEST_SKIP() << "this machine does not allow the obstacle";
 
   ASSERT_NO_FATAL_FAILURE(add_words(kWordsBefore, kWordsAfter));
-  EXPECT_EQ(before, file_bytes(user_path()));
+  EXPECT_TRUE(before == file_bytes(user_path())) << "the failed write-back changed the file";
   QStringList files_after = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
   files_after.removeAll("filler");
   EXPECT_EQ(files_before, files_after) << "a failed write-back left a file behind";
 
   ASSERT_NO_FATAL_FAILURE(expect_search_works());
-  EXPECT_EQ(before, file_bytes(user_path()));
+  EXPECT_TRUE(before == file_bytes(user_path())) << "closing the engine changed the file";
   EXPECT_TRUE(missing_words(0, kWordsBefore).empty());
 }
 
