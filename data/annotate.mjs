@@ -12,7 +12,22 @@
 // Readings are printed as the annotator gives them; the caller decides which
 // of them are usable syllables.
 import { readFileSync } from 'node:fs';
-import { pinyin } from 'pinyin-pro';
+import { customPinyin, pinyin } from 'pinyin-pro';
+
+// Software words the annotator reads the way users never type them: 行 "line"
+// is hang, and 重 "again, re-" is chong (as standard dictionaries give them).
+// Only words that cannot be part of a longer word with the other reading; the
+// annotator applies them inside longer texts too (的命令行参数). See README.md.
+customPinyin({
+  命令行: 'mìng lìng háng',
+  重命名: 'chóng mìng míng',
+  重定向: 'chóng dìng xiàng',
+  重置: 'chóng zhì',
+  重写: 'chóng xiě',
+  重构: 'chóng gòu',
+  重排: 'chóng pái',
+  重组: 'chóng zǔ',
+});
 
 const mode = process.argv[2];
 if (mode !== 'context' && mode !== 'all-readings') {
