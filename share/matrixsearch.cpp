@@ -53,44 +53,58 @@ T *carve(void *base, size_t offset, size_t count) {
 // The frequency total that the user dictionary compares its own counts with.
 constexpr size_t kOthersFreqTotal = UnigramTable::kSystemFreqTotal;
 
+// The items of an extension that are ever read: those the cache keeps,
+// which are more than extend_mtrx_nd takes.
+constexpr size_t kSortedLpiItems = LpiCache::kLpiCacheItems;
+static_assert(kSortedLpiItems >= MatrixSearch::kMaxNodesPerRow, "extend_mtrx_nd reads more items");
+
 // Sort orders. Every order is total (ties broken by the lemma id), so that
-// std::sort, which needs no extra memory, gives reproducible results.
-bool by_score(const LpiItem &a, const LpiItem &b) {
-  if (a.score != b.score)
-    return a.score < b.score;
-  return a.id < b.id;
-}
+// std::sort, which needs no extra memory, gives reproducible results. They are
+// function objects rather than functions so that the sorts can inline them.
+struct ByScore {
+  bool operator()(const LpiItem &a, const LpiItem &b) const {
+    if (a.score != b.score)
+      return a.score < b.score;
+    return a.id < b.id;
+  }
+};
 
 // Ascending score per hanzi; at equal cost per hanzi the longer lemma first.
-bool by_score_per_hanzi(const LpiItem &a, const LpiItem &b) {
-  const uint32_t cost_a = static_cast<uint32_t>(a.score) * b.lma_len;
-  const uint32_t cost_b = static_cast<uint32_t>(b.score) * a.lma_len;
-  if (cost_a != cost_b)
-    return cost_a < cost_b;
-  if (a.lma_len != b.lma_len)
-    return a.lma_len > b.lma_len;
-  return a.id < b.id;
-}
+struct ByScorePerHanzi {
+  bool operator()(const LpiItem &a, const LpiItem &b) const {
+    const uint32_t cost_a = static_cast<uint32_t>(a.score) * b.lma_len;
+    const uint32_t cost_b = static_cast<uint32_t>(b.score) * a.lma_len;
+    if (cost_a != cost_b)
+      return cost_a < cost_b;
+    if (a.lma_len != b.lma_len)
+      return a.lma_len > b.lma_len;
+    return a.id < b.id;
+  }
+};
 
 // Equal texts are ordered by descending score, so that the walk that keeps
 // the lower score of each later copy ends with the lowest of the run.
-bool by_text(const LpiStrItem &a, const LpiStrItem &b) {
-  const int diff = u16_compare(a.str, b.str);
-  if (diff != 0)
-    return diff < 0;
-  if (a.lpi.score != b.lpi.score)
-    return a.lpi.score > b.lpi.score;
-  return a.lpi.id < b.lpi.id;
-}
+struct ByText {
+  bool operator()(const LpiStrItem &a, const LpiStrItem &b) const {
+    const int diff = u16_compare(a.str, b.str);
+    if (diff != 0)
+      return diff < 0;
+    if (a.lpi.score != b.lpi.score)
+      return a.lpi.score > b.lpi.score;
+    return a.lpi.id < b.lpi.id;
+  }
+};
 
 // The same for one-hanzi lemmas, by their hanzi.
-bool by_hanzi(const LpiItem &a, const LpiItem &b) {
-  if (a.hanzi != b.hanzi)
-    return a.hanzi < b.hanzi;
-  if (a.score != b.score)
-    return a.score > b.score;
-  return a.id < b.id;
-}
+struct ByHanzi {
+  bool operator()(const LpiItem &a, const LpiItem &b) const {
+    if (a.hanzi != b.hanzi)
+      return a.hanzi < b.hanzi;
+    if (a.score != b.score)
+      return a.score > b.score;
+    return a.id < b.id;
+  }
+};
 
 bool is_single_hanzi(const char16 *text, char16 hanzi) {
   return nullptr != text && text[0] == hanzi && 0 == text[1];
@@ -430,7 +444,13 @@ uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s) {
   if (!cached) {
     if (0 == lpi_total_)
       return added;
-    std::sort(lpi_items_, lpi_items_ + lpi_total_, by_score);
+    // Only the best items are ever read: extend_mtrx_nd uses at most
+    // kMaxNodesPerRow and the cache keeps kLpiCacheItems, and the items are
+    // replaced by the candidate list before the search ends. Sorting just
+    // that prefix gives the same first items as sorting them all, the order
+    // being total.
+    const size_t used = std::min<size_t>(lpi_total_, kSortedLpiItems);
+    std::partial_sort(lpi_items_, lpi_items_ + used, lpi_items_ + lpi_total_, ByScore());
     if (nullptr == dmi_s && spl_trie_->is_half_id(splid))
       lpi_total_ = static_cast<uint32_t>(cache.put(splid, lpi_items_, lpi_total_));
   } else {
@@ -462,9 +482,12 @@ uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_it
   if (mtrx_nd_pool_used_ >= kMtrxNdPoolSize - kMaxNodesPerRow)
     return 0;
 
-  size_t item_num = lpi_num;
-  if (0 == mtrx_nd->step)
-    item_num = std::min<size_t>(item_num, kMaxNodesPerRow);
+  // At most kMaxNodesPerRow items are used, for the root as for any other
+  // node: the items ascend by score, so once that many have been tried, each
+  // either sits in the row, which is then full of nodes no worse than any
+  // later item, or was refused by a full row whose worst node is no worse.
+  // Either way no later item could enter the row.
+  const size_t item_num = std::min<size_t>(lpi_num, kMaxNodesPerRow);
 
   MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
   for (size_t pos = 0; pos < item_num; ++pos) {
@@ -579,7 +602,7 @@ void MatrixSearch::prepare_candidates() {
     if (size == size_max)
       first_end = lpi_total_;
   }
-  std::sort(lpi_items_ + first_end, lpi_items_ + lpi_total_, by_score_per_hanzi);
+  std::sort(lpi_items_ + first_end, lpi_items_ + lpi_total_, ByScorePerHanzi());
 }
 
 uint32_t MatrixSearch::collect_lemma_items(const uint16_t *splids, uint16_t splid_num,
@@ -599,7 +622,7 @@ uint32_t MatrixSearch::collect_lemma_items(const uint16_t *splids, uint16_t spli
     num = dedup_by_hanzi(lma_buf, num, pfullsent);
 
   if (sort_by_psb)
-    std::sort(lma_buf, lma_buf + num, by_score);
+    std::sort(lma_buf, lma_buf + num, ByScore());
   return static_cast<uint32_t>(num);
 }
 
@@ -614,7 +637,7 @@ size_t MatrixSearch::dedup_by_text(LpiItem *lma_buf, size_t num, size_t max_lma_
     records[i].str[0] = 0;
     get_lemma_text(lma_buf[i].id, records[i].str, kLemmaStrBufLen);
   }
-  std::sort(records, records + rec_num, by_text);
+  std::sort(records, records + rec_num, ByText());
 
   size_t remain_num = 0;
   for (size_t pos = 0; pos < rec_num; ++pos) {
@@ -642,7 +665,7 @@ size_t MatrixSearch::dedup_by_hanzi(LpiItem *lma_buf, size_t num, const char16 *
     get_lemma_text(lma_buf[i].id, text, 2);
     lma_buf[i].hanzi = text[0];
   }
-  std::sort(lma_buf, lma_buf + num, by_hanzi);
+  std::sort(lma_buf, lma_buf + num, ByHanzi());
 
   // In place: a kept item moves to position remain_num, never past pos.
   size_t remain_num = 0;
