@@ -76,16 +76,15 @@ size_t DictTrie::lemma_count() {
   return 0;
 }
 
-void DictTrie::fill_item(LpiItem *item, LemmaIdType id, uint16_t lma_len) const {
-  item->id = id;
-  item->lma_len = lma_len;
-  item->score = item_score(UnigramTable::instance().score(id));
-}
-
 void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len,
                            LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) const {
+  const UnigramTable &scores = UnigramTable::instance();
   for (uint32_t homo = 0; homo < homo_num && *lpi_num < lpi_max; ++homo) {
-    fill_item(lpi_items + *lpi_num, lemma_id_at(homo_1st_off + homo), lma_len);
+    const LemmaIdType id = lemma_id_at(homo_1st_off + homo);
+    LpiItem &item = lpi_items[*lpi_num];
+    item.id = id;
+    item.lma_len = lma_len;
+    item.score = item_score(scores.score(id));
     ++*lpi_num;
   }
 }
@@ -99,21 +98,30 @@ void DictTrie::check_son_offset(const LmaNodeGe1 *node) const {
 }
 
 template <typename Node>
+DictTrie::SonRange DictTrie::sons_in_range(const Node &node, uint32_t id_start,
+                                           uint32_t id_end) const {
+  if (0 == node.son_num)
+    return {0, 0};
+  check_son_offset(&node);
+  // Sons ascend strictly by spelling id (the loader checks it): a binary
+  // search finds the first in the range, and the range's sons follow it.
+  const LmaNodeGe1 *first = nodes_ge1_ + son_start(node);
+  const LmaNodeGe1 *last = first + node.son_num;
+  const LmaNodeGe1 *begin = std::partition_point(
+      first, last, [id_start](const LmaNodeGe1 &son) { return son.spl_idx < id_start; });
+  const LmaNodeGe1 *end = std::partition_point(
+      begin, last, [id_end](const LmaNodeGe1 &son) { return son.spl_idx < id_end; });
+  return {static_cast<uint32_t>(begin - nodes_ge1_), static_cast<uint32_t>(end - nodes_ge1_)};
+}
+
+template <typename Node>
 size_t DictTrie::collect_sons(const Node *nodes, const uint32_t *front, size_t front_num,
                               uint32_t id_start, uint32_t id_end, uint32_t *next) const {
   size_t next_num = 0;
   for (size_t fr = 0; fr < front_num; ++fr) {
-    const Node *node = nodes + front[fr];
-    for (uint32_t son = 0; son < node->son_num; ++son) {
-      check_son_offset(node);
-      const uint32_t son_pos = son_start(*node) + son;
-      const LmaNodeGe1 *node_son = nodes_ge1_ + son_pos;
-      if (node_son->spl_idx >= id_start && node_son->spl_idx < id_end && next_num < kMaxNodeFront)
-        next[next_num++] = son_pos;
-      // Sons ascend by spelling id: nothing later can be in the range.
-      if (node_son->spl_idx >= id_end - 1)
-        break;
-    }
+    const SonRange sons = sons_in_range(nodes[front[fr]], id_start, id_end);
+    for (uint32_t son_pos = sons.begin; son_pos < sons.end && next_num < kMaxNodeFront; ++son_pos)
+      next[next_num++] = son_pos;
   }
   return next_num;
 }
@@ -403,26 +411,17 @@ MileStoneHandle DictTrie::extend_from_marks(const Node *nodes, uint32_t node_cou
     if (node_end > node_count)
       continue;
     for (uint32_t node_pos = mark.node_offset; node_pos < node_end; ++node_pos) {
-      const Node *node = nodes + node_pos;
-      uint32_t found_start = 0;
-      uint32_t found_num = 0;
-      for (uint32_t son = 0; son < node->son_num; ++son) {
-        check_son_offset(node);
-        const LmaNodeGe1 *node_son = nodes_ge1_ + son_start(*node) + son;
-        if (node_son->spl_idx >= id_start && node_son->spl_idx < id_end) {
-          fill_lemmas(homo_1st_off_of(*node_son), node_son->homo_num, lma_len, lpi_items, lpi_max,
-                      lpi_num);
-          if (0 == found_num)
-            found_start = son;
-          ++found_num;
-        }
-        if (node_son->spl_idx >= id_end - 1)
-          break;
+      const SonRange sons = sons_in_range(nodes[node_pos], id_start, id_end);
+      for (uint32_t son_pos = sons.begin; son_pos < sons.end; ++son_pos) {
+        const LmaNodeGe1 &node_son = nodes_ge1_[son_pos];
+        fill_lemmas(homo_1st_off_of(node_son), node_son.homo_num, lma_len, lpi_items, lpi_max,
+                    lpi_num);
       }
 
       // Sons ascend and the range is contiguous: one mark covers a node's matches.
+      const uint32_t found_num = sons.end - sons.begin;
       if (found_num > 0 && marks_pos_ < kMaxMarks && mile_stones_pos_ < kMaxMileStones) {
-        marks_[marks_pos_].node_offset = son_start(*node) + found_start;
+        marks_[marks_pos_].node_offset = sons.begin;
         marks_[marks_pos_].node_num = found_num & 0xFF;
         if (0 == ret_mark_num)
           mile_stones_[mile_stones_pos_].mark_start = marks_pos_;

@@ -154,7 +154,6 @@ class DictTrie : public AtomDictBase {
     return bytes[0] + (static_cast<LemmaIdType>(bytes[1]) << 8) +
            (static_cast<LemmaIdType>(bytes[2]) << 16);
   }
-  void fill_item(LpiItem *item, LemmaIdType id, uint16_t lma_len) const;
   // Writes a node's lemmas from *lpi_num on while there is room; adds to *lpi_num.
   void fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len, LpiItem *lpi_items,
                    size_t lpi_max, size_t *lpi_num) const;
@@ -175,6 +174,14 @@ class DictTrie : public AtomDictBase {
                                     MileStoneHandle from_handle, const DictExtArgs *dep,
                                     LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
 
+  // Positions in nodes_ge1_, [begin, end), of consecutive sons.
+  struct SonRange {
+    uint32_t begin;
+    uint32_t end;
+  };
+  // The sons of node with a spelling id in [id_start, id_end).
+  template <typename Node>
+  SonRange sons_in_range(const Node &node, uint32_t id_start, uint32_t id_end) const;
   // Appends to next the sons, with a spelling id in [id_start, id_end), of the
   // front's nodes (indexes into nodes); returns the new size of next.
   template <typename Node>
