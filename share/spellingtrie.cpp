@@ -18,6 +18,10 @@ constexpr uint16_t kZhHalfId = 29;
 
 // The smallest entry: one letter, its terminator and the score byte.
 constexpr uint32_t kMinEntrySize = 3;
+// The largest entry: a spelling as long as the longest input, its terminator
+// and the score byte. A longer spelling could never be typed, and the bound
+// keeps a damaged header from sizing the result buffer in gigabytes.
+constexpr uint32_t kMaxEntrySize = kMaxRowNum + 2;
 
 bool is_upper_letter(char ch) {
   return ch >= 'A' && ch <= 'Z';
@@ -31,7 +35,8 @@ uint8_t entry_score(const char *entry, uint32_t entry_size) {
 // then upper-case letters or the h of Ch, Sh, Zh, zero-terminated before the
 // score byte. This bounds a node's sons to 27, below the 5-bit son count.
 bool entries_are_spellings(const char *table, uint32_t entry_size, uint32_t entry_count) {
-  if (entry_size < kMinEntrySize || entry_count > SpellingTrie::kMaxSpellingCount)
+  if (entry_size < kMinEntrySize || entry_size > kMaxEntrySize ||
+      entry_count > SpellingTrie::kMaxSpellingCount)
     return false;
   for (uint32_t i = 0; i < entry_count; ++i) {
     const char *entry = table + static_cast<size_t>(i) * entry_size;
@@ -107,8 +112,8 @@ bool SpellingTrie::load(QIODevice *device) {
   std::free(table_);
   table_ = nullptr;
   const uint64_t table_size = static_cast<uint64_t>(entry_size_) * entry_count_;
-  if (entry_count_ > kMaxSpellingCount || !bytes_remain(device, table_size) ||
-      (table_ = allocate_array<char>(table_size)) == nullptr ||
+  if (entry_size_ > kMaxEntrySize || entry_count_ > kMaxSpellingCount ||
+      !bytes_remain(device, table_size) || (table_ = allocate_array<char>(table_size)) == nullptr ||
       !read_exact(device, table_, table_size)) {
     release();
     return false;

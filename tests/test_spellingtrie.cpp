@@ -221,6 +221,7 @@ TEST(SpellingTrieBuild, RejectsTablesTheTrieCannotHoldAndIsLeftEmpty) {
       {"lower-case first letter", QByteArray("a\0\0\x01", 4), 4, 1},
       {"character that is not a letter", QByteArray("A1\0\x01", 4), 4, 1},
       {"empty spelling", QByteArray("\0\0\0\x01", 4), 4, 1},
+      {"entry longer than any input", QByteArray("A").leftJustified(43, '\0'), 43, 1},
       {"duplicate spelling",
        QByteArray("BA\0\x01"
                   "BA\0\x02",
