@@ -132,7 +132,7 @@ TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {
 // Sixty letters of one syllable overflow the decoder's milestones; the search
 // still answers, and only --debug reports the failures it absorbed.
 TEST_F(CliTest, DebugLogsTheEngineFailuresASearchAbsorbs) {
-  const QString letters(60, QLatin1Char('a'));
+  const QString letters(60, QLatin1Char('z'));
   const ToolRun quiet = run({QStringLiteral("search"), letters});
   const ToolRun debug = run({QStringLiteral("search"), QStringLiteral("--debug"), letters});
   ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
