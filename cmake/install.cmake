@@ -21,7 +21,8 @@ if(MORVANE_BUILD_TOOLS)
   # The command-line host finds the installed library beside its own folder.
   set_target_properties(morvane-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS morvane-cli morvane-dict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/data/system.dict DESTINATION ${MORVANE_DATA_INSTALL_DIR})
+  install(FILES ${PROJECT_BINARY_DIR}/data/system.dict data/NOTICE
+    DESTINATION ${MORVANE_DATA_INSTALL_DIR})
 endif()
 
 configure_package_config_file(cmake/MorvaneConfig.cmake.in
