@@ -53,10 +53,10 @@ T *carve(void *base, size_t offset, size_t count) {
 // The frequency total that the user dictionary compares its own counts with.
 constexpr size_t kOthersFreqTotal = UnigramTable::kSystemFreqTotal;
 
-// The items of an extension that are ever read: those the cache keeps,
-// which are more than extend_mtrx_nd takes.
-constexpr size_t kSortedLpiItems = LpiCache::kLpiCacheItems;
-static_assert(kSortedLpiItems >= MatrixSearch::kMaxNodesPerRow, "extend_mtrx_nd reads more items");
+// The items of a cached extension that are ever read: those the cache
+// keeps, which are more than extend_mtrx_nd takes.
+constexpr size_t kCachedLpiItems = LpiCache::kLpiCacheItems;
+static_assert(kCachedLpiItems >= MatrixSearch::kMaxNodesPerRow, "extend_mtrx_nd reads more items");
 
 // Sort orders. Every order is total (ties broken by the lemma id), so that
 // std::sort, which needs no extra memory, gives reproducible results. They are
@@ -444,14 +444,16 @@ uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s) {
   if (!cached) {
     if (0 == lpi_total_)
       return added;
-    // Only the best items are ever read: extend_mtrx_nd uses at most
-    // kMaxNodesPerRow and the cache keeps kLpiCacheItems, and the items are
-    // replaced by the candidate list before the search ends. Sorting just
-    // that prefix gives the same first items as sorting them all, the order
-    // being total.
-    const size_t used = std::min<size_t>(lpi_total_, kSortedLpiItems);
+    // Only the best items are ever read: the cache keeps kLpiCacheItems of a
+    // first step by a half id, extend_mtrx_nd uses at most kMaxNodesPerRow of
+    // any step, and the items are replaced by the candidate list before the
+    // search ends. Sorting just that prefix gives the same first items as
+    // sorting them all, the order being total.
+    const bool to_cache = nullptr == dmi_s && spl_trie_->is_half_id(splid);
+    const size_t read = to_cache ? kCachedLpiItems : kMaxNodesPerRow;
+    const size_t used = std::min<size_t>(lpi_total_, read);
     std::partial_sort(lpi_items_, lpi_items_ + used, lpi_items_ + lpi_total_, ByScore());
-    if (nullptr == dmi_s && spl_trie_->is_half_id(splid))
+    if (to_cache)
       lpi_total_ = static_cast<uint32_t>(cache.put(splid, lpi_items_, lpi_total_));
   } else {
     MV_CHECK(spl_trie_->is_half_id(splid));
