@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the fuzz targets in BUILD_DIR (default build-fuzz) with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for
-# MORVANE_FUZZ_SECONDS seconds (default 60). Any crash, leak, sanitizer report
-# or time-out fails; the failing input is left in BUILD_DIR/fuzz/artifacts.
+# MORVANE_FUZZ_SECONDS seconds (default 60), keeping the corpus in
+# BUILD_DIR/fuzz/corpus. Any crash, leak, sanitizer report, time-out or
+# out-of-memory fails the script after every target has run; the failing input
+# is left in BUILD_DIR/fuzz/artifacts and each target's log in BUILD_DIR/fuzz/logs.
 # Usage: fuzz/run.sh [BUILD_DIR [TARGET...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,12 +30,30 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# libFuzzer stops a single input after -timeout seconds; the outer time limit
+# also catches a hang outside an input, such as in the exit's leak check.
+limit=$((seconds + 120))
+failed=()
 for target in "${targets[@]}"; do
   corpus=$build_dir/fuzz/corpus/$target
   artifacts=$build_dir/fuzz/artifacts/$target
-  mkdir -p "$corpus" "$artifacts"
+  log=$build_dir/fuzz/logs/$target.log
+  mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   echo "== $target for ${seconds}s"
-  "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if timeout --kill-after=10 "$limit" \
+    "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -dict="fuzz/$target.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
-    "$corpus" "$build_dir/fuzz/seeds/$target" 2>&1 | tail -n 100
+    "$corpus" "$build_dir/fuzz/seeds/$target" >"$log" 2>&1; then
+    # The final coverage line (cov: edges, ft: features) and the statistics.
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$log" || true
+    echo "corpus: $(find "$corpus" -type f | wc -l) inputs"
+  else
+    echo "!! $target failed (exit $?); full log: $log; failing input: $artifacts/"
+    grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)' "$log" | tail -n 150 || true
+    failed+=("$target")
+  fi
 done
+if ((${#failed[@]})); then
+  echo "fuzz targets failed: ${failed[*]}"
+  exit 1
+fi
