@@ -8,15 +8,18 @@ namespace ime_pinyin {
 namespace {
 
 // Trie letters and input letters match regardless of case, so the h of Ch,
-// Sh and Zh matches both h and H.
-bool letters_match(char trie_letter, char input) {
-  return trie_letter == input || trie_letter - input == 32 || input - trie_letter == 32;
-}
+// Sh and Zh matches both h and H. Both are letters (the trie holds only
+// upper-case letters and that h, the parser passes only letters), and two
+// letters are the same regardless of case exactly when they agree with the
+// lower-case bit set.
+constexpr char kLowerCaseBit = 0x20;
 
 const SpellingTrieNode *find_son(const SpellingTrieNode *node, char input) {
-  for (uint32_t i = 0; i < node->son_count; ++i) {
-    if (letters_match(node->sons[i].letter, input))
-      return &node->sons[i];
+  const char folded = static_cast<char>(input | kLowerCaseBit);
+  const SpellingTrieNode *const end = node->sons + node->son_count;
+  for (const SpellingTrieNode *son = node->sons; son != end; ++son) {
+    if (static_cast<char>(son->letter | kLowerCaseBit) == folded)
+      return son;
   }
   return nullptr;
 }

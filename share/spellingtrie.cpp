@@ -345,30 +345,4 @@ bool SpellingTrie::half_matches_full(uint16_t half_id, uint16_t full_id) const {
   return upper == kHalfIdLetters[half_id];
 }
 
-bool SpellingTrie::accept_id(uint16_t splid) const {
-  if (splid == 0)
-    return false;
-  if (splid >= kFullSplIdStart)
-    return true;
-  const char letter = kHalfIdLetters[splid];
-  if (letter >= 'a' && letter <= 'z')
-    return true;
-  return (letter_flags_[letter - 'A'] & kAbbrevEnabledFlag) != 0;
-}
-
-bool SpellingTrie::is_final_half_id(uint16_t splid) {
-  if (!is_half_id(splid))
-    return false;
-  const char letter = kHalfIdLetters[splid];
-  return is_upper_letter(letter) && (letter_flags_[letter - 'A'] & kFinalLetterFlag) != 0;
-}
-
-const SpellingTrieNode *SpellingTrie::first_level(char letter) const {
-  if (letter >= 'a' && letter <= 'z')
-    letter = static_cast<char>(letter - 'a' + 'A');
-  if (!is_upper_letter(letter))
-    return nullptr;
-  return first_level_[letter - 'A'];
-}
-
 }  // namespace ime_pinyin

@@ -66,19 +66,39 @@ class SpellingTrie {
   bool half_matches_full(uint16_t half_id, uint16_t full_id) const;
 
   // True when a spelling may end at a node that carries this id.
-  bool accept_id(uint16_t splid) const;
+  bool accept_id(uint16_t splid) const {
+    if (splid == 0)
+      return false;
+    if (splid >= kFullSplIdStart)
+      return true;
+    const char letter = kHalfIdLetters[splid];
+    if (letter >= 'a' && letter <= 'z')
+      return true;
+    return (letter_flags_[letter - 'A'] & kAbbrevEnabledFlag) != 0;
+  }
 
   bool is_full_id(uint16_t splid) const {
     return splid >= kFullSplIdStart && splid < kFullSplIdStart + entry_count_;
   }
   static bool is_half_id(uint16_t splid) { return splid >= 1 && splid <= kHalfSpellingIdNum; }
   // A half id of the finals A, E and O.
-  static bool is_final_half_id(uint16_t splid);
+  static bool is_final_half_id(uint16_t splid) {
+    if (!is_half_id(splid))
+      return false;
+    const char letter = kHalfIdLetters[splid];
+    return letter >= 'A' && letter <= 'Z' && (letter_flags_[letter - 'A'] & kFinalLetterFlag) != 0;
+  }
 
   // The root of the letter trie and its son for a first letter (either case),
   // read by the parser; null before the first build.
   const SpellingTrieNode *root() const { return root_; }
-  const SpellingTrieNode *first_level(char letter) const;
+  const SpellingTrieNode *first_level(char letter) const {
+    if (letter >= 'a' && letter <= 'z')
+      letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z')
+      return nullptr;
+    return first_level_[letter - 'A'];
+  }
 
  private:
   SpellingTrie();
