@@ -13,7 +13,23 @@ set_target_properties(morvane PROPERTIES
 install(TARGETS morvane EXPORT MorvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES morvane/morvane.h ${MORVANE_CONFIG_HEADER}
+# The configuration header and morvane.pc name the prefix the files are
+# installed into, which `cmake --install --prefix` may change after configuring:
+# they are written at install time, with the prefix of that install.
+set(MORVANE_INSTALL_CONFIGURED_DIR ${PROJECT_BINARY_DIR}/install-configured)
+install(CODE "
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(CMAKE_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(MORVANE_INSTALLED_SYSTEM_DICT
+    \"\${CMAKE_INSTALL_PREFIX}/${MORVANE_DATA_INSTALL_DIR}/system.dict\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/morvaneconfig.h.in\"
+    \"${MORVANE_INSTALL_CONFIGURED_DIR}/morvaneconfig.h\" @ONLY)
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/morvane.pc.in\"
+    \"${MORVANE_INSTALL_CONFIGURED_DIR}/morvane.pc\" @ONLY)
+")
+install(FILES morvane/morvane.h ${MORVANE_INSTALL_CONFIGURED_DIR}/morvaneconfig.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvane)
 install(EXPORT MorvaneTargets NAMESPACE Morvane:: DESTINATION ${MORVANE_CMAKE_INSTALL_DIR})
 
@@ -35,5 +51,5 @@ install(FILES ${PROJECT_BINARY_DIR}/MorvaneConfig.cmake
   ${PROJECT_BINARY_DIR}/MorvaneConfigVersion.cmake
   DESTINATION ${MORVANE_CMAKE_INSTALL_DIR})
 
-configure_file(cmake/morvane.pc.in ${PROJECT_BINARY_DIR}/morvane.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/morvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${MORVANE_INSTALL_CONFIGURED_DIR}/morvane.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
