@@ -2,13 +2,17 @@
 // Hundreds of thousands of searches of random letters with random page
 // arguments on the bundled dictionary, through the exported interface, with
 // the engine closed and opened again every so often and the user dictionary
-// changed in between, as the user-dictionary tool changes it. Every result
-// must keep the interface's promises; at the end the user dictionary file
-// validates and holds exactly the words that were added and not removed.
+// changed in between by the user-dictionary tool, run as a process of its own
+// (morvane-dict user import and remove). Every result must keep the
+// interface's promises; at the end the user dictionary file validates and
+// holds exactly the words that were added and not removed.
 // Run in the sanitizer build, it also shows that nothing leaks.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include "dicttrie.h"
 #include "morvane/morvane.h"
 #include "searchcheck.h"
+#include "spellingtrie.h"
 #include "testpaths.h"
 #include "userdict.h"
 #include "userfilecheck.h"
@@ -104,28 +109,50 @@ class StressTest : public testing::Test {
                               static_cast<uint16_t>(word.text.size()));
   }
 
-  // What `morvane-dict user add/remove` does: open, change, close. The tool
-  // runs in a process of its own, where no UserDict has written yet.
+  // The text and the pinyin of a word, as the tool's command line takes them.
+  static QString text_of(const Word &word) {
+    return QString::fromUtf16(word.text.data(), static_cast<int>(word.text.size()));
+  }
+  static QString pinyin_of(const Word &word) {
+    QStringList syllables;
+    for (const uint16_t splid : word.splids)
+      syllables << QString::fromLatin1(ime_pinyin::SpellingTrie::instance().spelling_str(splid))
+                       .toLower();
+    return syllables.join('\'');
+  }
+
+  // Runs morvane-dict user over the bundled dictionary and the user
+  // dictionary, which it changes and writes back before it ends.
+  void run_tool(const QStringList &args) {
+    QProcess tool;
+    tool.start(QStringLiteral(MORVANE_DICT_TOOL),
+               QStringList{"user", "--sys-dict", MORVANE_BUNDLED_SYSTEM_DICT,
+                           QFile::decodeName(user_path_)}
+                   << args);
+    ASSERT_TRUE(tool.waitForFinished(60000)) << tool.errorString().toStdString();
+    ASSERT_EQ(QProcess::NormalExit, tool.exitStatus());
+    ASSERT_EQ(0, tool.exitCode()) << tool.readAllStandardError().toStdString();
+  }
+
+  // Imports new words with the tool, then removes one of the words held.
   void change_user_dict() {
-    ime_pinyin::g_user_dict_last_write = {};
-    UserDict dict;
-    ASSERT_TRUE(dict.open_dict(user_path_.constData(), ime_pinyin::kUserDictIdStart,
-                               ime_pinyin::kUserDictIdEnd));
+    QFile words(dir_.filePath("words.txt"));
+    ASSERT_TRUE(words.open(QIODevice::WriteOnly | QIODevice::Truncate));
     for (uint32_t i = 0; i < kWordsAddedPerCycle; ++i) {
       const Word word = new_word();
-      ASSERT_NE(0u, dict.add_lemma(word.text.data(), word.splids.data(),
-                                   static_cast<uint16_t>(word.text.size()), 1 + i));
+      words.write(
+          QStringLiteral("%1 %2 %3\n").arg(text_of(word), pinyin_of(word)).arg(1 + i).toUtf8());
       present_[word.text] = word;
     }
-    // Remove one of the words held.
+    words.close();
+    ASSERT_NO_FATAL_FAILURE(run_tool({"import", words.fileName()}));
+
     auto victim = present_.begin();
     std::advance(victim, std::uniform_int_distribution<size_t>(0, present_.size() - 1)(random_));
-    const LemmaIdType id = find(dict, victim->second);
-    ASSERT_NE(0u, id);
-    ASSERT_TRUE(dict.remove_lemma(id));
+    ASSERT_NO_FATAL_FAILURE(
+        run_tool({"remove", text_of(victim->second), pinyin_of(victim->second)}));
     removed_[victim->first] = victim->second;
     present_.erase(victim);
-    ASSERT_TRUE(dict.close_dict());
   }
 
   Morvane::SearchInArg random_request() {
