@@ -110,7 +110,7 @@ TEST_F(UserCommandsTest, AddListRemoveImportRoundTrip) {
   EXPECT_TRUE(imported.err.contains(lexicon + ":5: 'xyz' is not a syllable"))
       << imported.err.toStdString();
   EXPECT_TRUE(imported.err.contains(lexicon + ":6: the frequency must be"));
-  EXPECT_TRUE(imported.err.contains(lexicon + ":7: '华人' has 2 hanzi but 'hua' has 1 syllables"));
+  EXPECT_TRUE(imported.err.contains(lexicon + ":7: '华人' has 2 hanzi but 'hua' has 1 syllable(s)"));
   const QStringList lemmas = listed();
   ASSERT_EQ(lemmas.size(), 4);
   EXPECT_EQ(lemmas[2], "中国人\tzhong'guo'ren\t3\t" + week + "\tactive");
@@ -135,8 +135,8 @@ TEST_F(UserCommandsTest, ReadingsThatDoNotFitTheTextAreRefused) {
     const char *error;
   };
   const Case cases[] = {
-      {{"add", "你好", "ni"}, "'你好' has 2 hanzi but 'ni' has 1 syllables"},
-      {{"add", "你好", "ni'hao'ma"}, "'你好' has 2 hanzi but 'ni'hao'ma' has 3 syllables"},
+      {{"add", "你好", "ni"}, "'你好' has 2 hanzi but 'ni' has 1 syllable(s)"},
+      {{"add", "你好", "ni'hao'ma"}, "'你好' has 2 hanzi but 'ni'hao'ma' has 3 syllable(s)"},
       {{"add", "你好", "ni'xyz"}, "'xyz' is not a syllable of the spelling table"},
       {{"add", "你好", "ni'guo"}, "the system dictionary does not read '好' as 'guo'"},
       {{"add", "你们", "ni ren"}, "the system dictionary does not read '们' as 'ren'"},

@@ -125,7 +125,7 @@ class ReadingChecker {
       return false;
     }
     if (syllables.size() != text.size()) {
-      *problem = QStringLiteral("'%1' has %2 hanzi but '%3' has %4 syllables")
+      *problem = QStringLiteral("'%1' has %2 hanzi but '%3' has %4 syllable(s)")
                      .arg(text)
                      .arg(text.size())
                      .arg(pinyin)

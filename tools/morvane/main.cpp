@@ -21,7 +21,7 @@ QString usage() {
       "  repl                 type letters and pick candidates in a candidate window\n"
       "\n"
       "Options:\n"
-      "  -h, --help           print this help; morvane COMMAND --help for a command's\n"
+      "  -h, --help           print this help (morvane COMMAND --help: a command's options)\n"
       "  --version            print the version\n"
       "\n"
       "The bundled system dictionary is used unless --sys-dict names another; the\n"
