@@ -4,7 +4,6 @@
 #include "dicttrie.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "lpicache.h"
@@ -23,16 +22,6 @@ uint32_t son_start(const LmaNodeLe0 &node) {
 }
 uint32_t son_start(const LmaNodeGe1 &node) {
   return son_1st_off_of(node);
-}
-
-// A score truncated toward zero, low 16 bits kept. Values beyond the 32-bit
-// range (an extreme compensation) are clamped first, since converting them
-// directly is undefined.
-LmaScoreType item_score(float score) {
-  if (std::isnan(score))
-    return 0;
-  const double clamped = std::clamp(static_cast<double>(score), -2147483648.0, 2147483647.0);
-  return static_cast<LmaScoreType>(static_cast<int32_t>(clamped));
 }
 
 }  // namespace
@@ -84,7 +73,7 @@ void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lm
     LpiItem &item = lpi_items[*lpi_num];
     item.id = id;
     item.lma_len = lma_len;
-    item.score = item_score(scores.score(id));
+    item.score = scores.item_score(id);
     ++*lpi_num;
   }
 }

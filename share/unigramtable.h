@@ -37,6 +37,12 @@ class UnigramTable {
   float score(LemmaIdType id) const {
     return static_cast<float>(score_codes_[code_of_lemma_[id]]) + compensation_;
   }
+  // The same cost as a lemma item carries it: truncated toward zero, low 16
+  // bits kept. Taken from a table of the 256 codes, kept in step with the
+  // codes and the compensation, since the lookups read it for every lemma.
+  LmaScoreType item_score(LemmaIdType id) const { return item_scores_[code_of_lemma_[id]]; }
+  // The truncation item_score applies to score.
+  static LmaScoreType to_item_score(float score);
 
   // Sets the compensation from the other dictionaries' frequency total.
   void set_others_total(uint32_t count);
@@ -55,6 +61,10 @@ class UnigramTable {
   float compensation_ = 0;
   uint16_t *score_codes_ = nullptr;   // owned: kScoreCodeCount distinct scores
   uint8_t *code_of_lemma_ = nullptr;  // owned: lemma_slot_count_ codes, index = lemma id
+  LmaScoreType item_scores_[kScoreCodeCount] = {};  // to_item_score of each code's score
+
+  // Refills item_scores_ after the codes or the compensation changed.
+  void update_item_scores();
 };
 
 }  // namespace ime_pinyin

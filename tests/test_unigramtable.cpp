@@ -97,6 +97,33 @@ TEST_F(UnigramTableTest, ScoreAddsTheCompensationAndReloadKeepsIt) {
   EXPECT_FLOAT_EQ(table().score(42), 1000.0f + compensation);
 }
 
+TEST_F(UnigramTableTest, ItemScoresTruncateTowardZeroAndKeepLow16Bits) {
+  struct Case {
+    float score;
+    ime_pinyin::LmaScoreType expected;
+  } cases[] = {
+      {1000.7f, 1000}, {-0.9f, 0}, {70000.0f, 70000 - 65536}, {-1.0f, 65535}, {1e12f, 65535},
+      {-1e12f, 0},     {NAN, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(UnigramTable::to_item_score(c.score), c.expected) << c.score;
+}
+
+TEST_F(UnigramTableTest, ItemScoresFollowTheCompensationAndAReload) {
+  ASSERT_TRUE(load(score_section()));
+  const uint32_t totals[] = {0, 1, 100000000, UINT32_MAX, 0};
+  for (uint32_t total : totals) {
+    table().set_others_total(total);
+    for (uint32_t id = 0; id < kSlots; ++id)
+      ASSERT_EQ(table().item_score(id), UnigramTable::to_item_score(table().score(id)))
+          << "lemma " << id << ", others total " << total;
+  }
+  table().set_others_total(100000000);
+  ASSERT_TRUE(load(score_section()));
+  EXPECT_EQ(table().item_score(42), UnigramTable::to_item_score(1000.0f + table().compensation()))
+      << "a reload keeps the compensation in the item scores too";
+}
+
 TEST_F(UnigramTableTest, EveryTruncatedSectionFails) {
   const QByteArray section = score_section();
   for (int size = 0; size < section.size(); ++size) {
