@@ -92,14 +92,52 @@ uint16_t SpellingParser::parse(const char *splstr, uint16_t str_len, uint16_t sp
   return count;
 }
 
+uint16_t SpellingParser::walk(const char *letters, uint16_t len,
+                              const SpellingTrieNode **node) const {
+  *node = spl_trie_->root();
+  uint16_t pos = 0;
+  for (; pos < len && is_spelling_letter(letters[pos]); ++pos) {
+    const SpellingTrieNode *son =
+        pos == 0 ? spl_trie_->first_level(letters[pos]) : find_son(*node, letters[pos]);
+    if (son == nullptr)
+      break;
+    *node = son;
+  }
+  return pos;
+}
+
 uint16_t SpellingParser::single_id(const char *splstr, uint16_t str_len, bool *is_pre) {
   if (is_pre == nullptr)
     return 0;
-  uint16_t ids[2];
-  uint16_t starts[3];
-  if (parse(splstr, str_len, ids, starts, 2, *is_pre) != 1 || starts[1] != str_len)
+  // The answer of a greedy split into at most two spellings: one id that ends
+  // at the last letter. The decoder asks about every span of up to seven
+  // letters, nearly all without separators; for those one walk of the trie
+  // (two after a split) gives the same id and flag without the general split.
+  const bool letters_only = splstr != nullptr && str_len > 0 && spl_trie_->root() != nullptr;
+  const SpellingTrieNode *node = nullptr;
+  const uint16_t matched = letters_only ? walk(splstr, str_len, &node) : 0;
+  if (letters_only && matched == str_len) {
+    // Every letter went down the trie: one spelling if it may end there.
+    *is_pre = true;
+    return spl_trie_->accept_id(node->spelling_id) ? node->spelling_id : 0;
+  }
+  if (!letters_only || !is_spelling_letter(splstr[matched])) {
+    uint16_t ids[2];
+    uint16_t starts[3];
+    if (parse(splstr, str_len, ids, starts, 2, *is_pre) != 1 || starts[1] != str_len)
+      return 0;
+    return ids[0];
+  }
+  // A letter the trie cannot follow: the split fails there, or ends a first
+  // spelling before it. Then the letters are no single spelling, but they still
+  // begin spellings if the rest goes down the trie to its end.
+  if (matched == 0 || !spl_trie_->accept_id(node->spelling_id)) {
+    *is_pre = false;
     return 0;
-  return ids[0];
+  }
+  const SpellingTrieNode *rest = nullptr;
+  *is_pre = walk(splstr + matched, str_len - matched, &rest) == str_len - matched;
+  return 0;
 }
 
 }  // namespace ime_pinyin

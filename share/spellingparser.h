@@ -8,6 +8,7 @@
 namespace ime_pinyin {
 
 class SpellingTrie;
+struct SpellingTrieNode;
 
 class SpellingParser {
  public:
@@ -24,10 +25,16 @@ class SpellingParser {
   uint16_t parse(const char *splstr, uint16_t str_len, uint16_t splidx[], uint16_t start_pos[],
                  uint16_t max_size, bool &last_is_pre);
 
-  // The one spelling id (full or half) that covers all the letters, or 0.
+  // The one spelling id (full or half) that covers all the letters, or 0;
+  // *is_pre as parse with room for two ids gives it.
   uint16_t single_id(const char *splstr, uint16_t str_len, bool *is_pre);
 
  private:
+  // Follows the letters down the trie from the root as one spelling, up to
+  // the first separator or letter without a son; returns how many it followed
+  // and leaves the node reached in *node (the root when none).
+  uint16_t walk(const char *letters, uint16_t len, const SpellingTrieNode **node) const;
+
   const SpellingTrie *spl_trie_;
 };
 

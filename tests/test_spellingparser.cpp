@@ -156,6 +156,34 @@ TEST_F(SpellingParserTest, SingleIdCoversAllLettersOrNothing) {
   EXPECT_TRUE(untouched);
 }
 
+// single_id answers as parse does with room for two ids, on every string of
+// up to five characters from letters that split, end and begin the test
+// spellings, both cases and the separator.
+TEST_F(SpellingParserTest, SingleIdAgreesWithTheSplitOnEveryShortString) {
+  const std::string alphabet = "aghinouzZ'";
+  std::vector<std::string> strings = {""};
+  for (size_t first = 0; first < strings.size(); ++first) {
+    if (strings[first].size() == 5)
+      continue;
+    for (char ch : alphabet)
+      strings.push_back(strings[first] + ch);
+  }
+  ASSERT_EQ(strings.size(), 111111u);
+  for (const std::string &letters : strings) {
+    const uint16_t len = static_cast<uint16_t>(letters.size());
+    for (bool flag_before : {false, true}) {
+      uint16_t ids[2] = {0, 0};
+      uint16_t starts[3] = {0, 0, 0};
+      bool parse_pre = flag_before;
+      const uint16_t count = parser_.parse(letters.c_str(), len, ids, starts, 2, parse_pre);
+      const uint16_t expected = count == 1 && starts[1] == len ? ids[0] : 0;
+      bool single_pre = flag_before;
+      ASSERT_EQ(parser_.single_id(letters.c_str(), len, &single_pre), expected) << letters;
+      ASSERT_EQ(single_pre, parse_pre) << letters << " with the flag " << flag_before << " before";
+    }
+  }
+}
+
 TEST(SpellingParserLetters, OnlyAsciiLettersAreSpellingLetters) {
   for (int ch = -128; ch < 128; ++ch) {
     const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
