@@ -110,7 +110,8 @@ TEST_F(UserCommandsTest, AddListRemoveImportRoundTrip) {
   EXPECT_TRUE(imported.err.contains(lexicon + ":5: 'xyz' is not a syllable"))
       << imported.err.toStdString();
   EXPECT_TRUE(imported.err.contains(lexicon + ":6: the frequency must be"));
-  EXPECT_TRUE(imported.err.contains(lexicon + ":7: '华人' has 2 hanzi but 'hua' has 1 syllable(s)"));
+  EXPECT_TRUE(
+      imported.err.contains(lexicon + ":7: '华人' has 2 hanzi but 'hua' has 1 syllable(s)"));
   const QStringList lemmas = listed();
   ASSERT_EQ(lemmas.size(), 4);
   EXPECT_EQ(lemmas[2], "中国人\tzhong'guo'ren\t3\t" + week + "\tactive");
