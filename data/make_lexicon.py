@@ -116,7 +116,10 @@ def single_hanzi_lemmas(words, readings, floor, alone_share):
     for hanzi in hanzi_list:
         used = usage[hanzi]
         options = [s for s in listed[hanzi] if SYLLABLE.fullmatch(s)]
-        alone = readings[hanzi][0] if hanzi in readings else (options or list(used))[0]
+        # The first listed reading is the most common one. Reading the hanzi
+        # as a text of its own gives the same for all but the particle 了,
+        # which it reads liao (as in 了解) instead of le.
+        alone = (options or readings.get(hanzi) or list(used))[0]
         total = sum(used.values())
         own = words.get(hanzi, floor)
         for syllable in set(used) | set(options) | {alone}:
@@ -178,21 +181,31 @@ def read_corpus_counts(path):
 
 
 def merge_corpus(words, corpus, args):
-    """Interpolates word frequencies with corpus counts and adds phrases.
+    """Lifts word frequencies by corpus counts and adds phrases.
 
-    With W the total of the word list and C that of the corpus words, and the
-    weights in percent: freq = (100 - corpus_weight) % of the list's frequency
-    + corpus_weight % of the corpus count scaled by W / C. A pair or triple
-    counted at least its minimum adds phrase_weight % of its scaled count.
+    With W the total of the word list and C that of the corpus words, weights
+    in percent, and a corpus count scaled by W / C:
+      - a word of two or more hanzi gets the larger of its list frequency and
+        corpus_weight % of its scaled count, so the corpus lifts technical
+        words but never sinks an everyday word it lacks (北京 stays above 背景);
+      - a single hanzi gets (100 - single_corpus_weight) % of its list
+        frequency + single_corpus_weight % of its scaled count, so technical
+        prose may also sink it (它 above 他, 号 above 好);
+      - a pair or triple counted at least its minimum adds phrase_weight % of
+        its scaled count.
     Integer division; lemmas that end at 0 are left out.
     """
     unigrams, phrases, corpus_total = corpus
     list_total = sum(words.values())
-    lam = args.corpus_weight
+    single = args.single_corpus_weight
     merged = collections.Counter()
     for text in set(words) | set(unigrams):
-        merged[text] = ((100 - lam) * words[text] * corpus_total
-                        + lam * unigrams[text] * list_total) // (100 * corpus_total)
+        listed = words[text] * corpus_total
+        counted = unigrams[text] * list_total
+        if len(text) == 1:
+            merged[text] = ((100 - single) * listed + single * counted) // (100 * corpus_total)
+        else:
+            merged[text] = max(100 * listed, args.corpus_weight * counted) // (100 * corpus_total)
     minimum = {2: args.pair_min_count, 3: args.triple_min_count}
     for n, counts in phrases.items():
         for text, count in counts.items():
@@ -261,7 +274,10 @@ def main():
                         help="percent of a hanzi's own frequency given to its reading alone")
     parser.add_argument("--corpus-counts", help="counts of count_corpus.py to merge in")
     parser.add_argument("--corpus-weight", type=int, default=0,
-                        help="percent of a word's frequency taken from the corpus")
+                        help="percent of its scaled corpus count that a word of two or more"
+                        " hanzi gets if that is more than its list frequency")
+    parser.add_argument("--single-corpus-weight", type=int, default=0,
+                        help="percent of a single hanzi's frequency taken from the corpus")
     parser.add_argument("--phrase-weight", type=int, default=0,
                         help="percent of a phrase's scaled corpus count it gets as frequency")
     parser.add_argument("--pair-min-count", type=int, default=3,
