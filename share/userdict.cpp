@@ -1026,8 +1026,12 @@ bool UserDict::mark_removed(int32_t position) {
   if (predict != predicts_end)
     *predict |= kUserDictRemovedFlag;
 
-  ++trailer_.removed_count;
-  trailer_.removed_bytes += user_dict_record_size(lemmas_[offset + 1]);
+  // The counters of a file that loaded may already be too high (nothing but
+  // the load's bounds checks them); they stop at those bounds so that the
+  // write-back never leaves a file that the next load refuses.
+  trailer_.removed_count = std::min(trailer_.removed_count + 1, trailer_.record_count);
+  trailer_.removed_bytes = std::min(
+      trailer_.removed_bytes + user_dict_record_size(lemmas_[offset + 1]), trailer_.record_bytes);
   raise_state(kUserDictOffsetsDirty);
   return true;
 }
