@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // A user dictionary file of any content must load (a broken frame is replaced
-// by an empty file) and then take lookups, an addition and a write-back that
-// leaves a file which validates and holds the addition.
+// by an empty file) and then take lookups, changes of the lemmas it holds, an
+// addition, a flush and a write-back that leaves a file which validates and
+// holds the addition.
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <string>
 
 #include "dicttrie.h"
@@ -91,6 +93,31 @@ void probe_user_lemmas(UserDict &dict) {
   }
 }
 
+// Uses the first lemma the file holds, with a frequency change taken from the
+// input's length, and removes the second; either may be missing.
+void change_held_lemmas(UserDict &dict, size_t size) {
+  const LemmaIdType first = ime_pinyin::kUserDictIdStart;
+  dict.update_lemma(first, static_cast<int16_t>(static_cast<int>(size % 201) - 100), size % 2 == 0);
+  dict.remove_lemma(first + 1);
+}
+
+// Whether a lemma is held and not removed, found by reading every entry: a
+// file that loaded may hold its arrays out of order, and a lookup by binary
+// search then misses lemmas that are there.
+bool holds_lemma(UserDict &dict, const Lemma &lemma) {
+  ime_pinyin::UserDictEntry entry = {};
+  for (uint32_t position = 0; dict.entry_at(position, &entry); ++position) {
+    char16 text[kMaxLemmaLen + 1];
+    uint16_t splids[kMaxLemmaLen];
+    if (!entry.removed && dict.lemma_string(entry.id, text, kMaxLemmaLen + 1) == lemma.len &&
+        dict.lemma_spelling_ids(entry.id, splids, kMaxLemmaLen, false) == lemma.len &&
+        std::equal(text, text + lemma.len, lemma.text) &&
+        std::equal(splids, splids + lemma.len, lemma.splids))
+      return true;
+  }
+  return false;
+}
+
 void expect_valid_file(const QByteArray &path) {
   if (!check_user_file_frame(QFile::decodeName(path), nullptr))
     fail_check("the written user dictionary does not validate", path);
@@ -115,14 +142,23 @@ Outcome run_user_dict_input(const uint8_t *data, size_t size) {
     UserDict dict;
     if (!dict.open_dict(path.constData(), ime_pinyin::kUserDictIdStart, ime_pinyin::kUserDictIdEnd))
       return Outcome::kRejected;
+    // A damaged input was moved aside; from here on every file is one that
+    // the engine wrote, and it must accept each of them.
+    remove_scratch_file("user.dict.bak");
     dict.set_others_total(ime_pinyin::UnigramTable::kSystemFreqTotal);
     for (LemmaIdType id = 1; id <= system_lemmas; ++id) {
       const Lemma lemma = system_lemma(system_dict, id);
       look_up(dict, lemma.splids, lemma.len);
     }
     probe_user_lemmas(dict);
+    change_held_lemmas(dict, size);
     added_id =
         dict.add_lemma(added.text, added.splids, added.len, static_cast<uint16_t>(1 + size % 100));
+    // A flush writes back and loads the file again.
+    dict.flush();
+    if (0 != added_id && !holds_lemma(dict, added))
+      fail_check("the added lemma is missing after a flush", path);
+    look_up(dict, added.splids, added.len);
     dict.close_dict();
   } catch (const std::string &) {
     // A check refused a request; the file on disk must still be whole.
@@ -134,7 +170,9 @@ Outcome run_user_dict_input(const uint8_t *data, size_t size) {
   if (!reloaded.open_dict(path.constData(), ime_pinyin::kUserDictIdStart,
                           ime_pinyin::kUserDictIdEnd))
     fail_check("the written user dictionary does not load again", path);
-  if (0 != added_id && 0 == reloaded.find_lemma_id(added.text, added.splids, added.len))
+  if (QFile::exists(QFile::decodeName(scratch_path("user.dict.bak"))))
+    fail_check("the engine refused a user dictionary that it wrote", path);
+  if (0 != added_id && !holds_lemma(reloaded, added))
     fail_check("the added lemma is missing after the write-back", path);
   reloaded.close_dict();
   return Outcome::kAccepted;
