@@ -322,6 +322,13 @@ void DictTrie::reset_milestones(uint16_t from_step, MileStoneHandle from_handle)
   }
 }
 
+void DictTrie::restore_milestone_counts(const MileStoneCounts &counts) {
+  MV_CHECK(counts.mile_stones_pos >= 1 && counts.mile_stones_pos <= kMaxMileStones &&
+           counts.marks_pos <= kMaxMarks);
+  mile_stones_pos_ = counts.mile_stones_pos;
+  marks_pos_ = counts.marks_pos;
+}
+
 MileStoneHandle DictTrie::extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,
                                          LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
   if (NULL == dep || !loaded())

@@ -127,6 +127,18 @@ class DictTrie : public AtomDictBase {
   uint16_t mile_stones_pos() const { return mile_stones_pos_; }
   uint16_t marks_pos() const { return marks_pos_; }
 
+  // The two counts in use, taken to be given back later.
+  struct MileStoneCounts {
+    uint16_t mile_stones_pos;
+    uint16_t marks_pos;
+  };
+  MileStoneCounts milestone_counts() const { return {mile_stones_pos_, marks_pos_}; }
+  // Puts back counts taken earlier, so that the milestones and marks below
+  // them are in use again. Only the counts change: the caller guarantees that
+  // no extension has written below them since they were taken (a reset
+  // writes nothing). Counts beyond the arrays are refused.
+  void restore_milestone_counts(const MileStoneCounts &counts);
+
  private:
   // A run of node_num consecutive nodes at one level from node_offset: in
   // root_ for first-level nodes, in nodes_ge1_ for deeper ones.

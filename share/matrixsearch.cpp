@@ -127,6 +127,7 @@ void MatrixSearch::free_resource() {
   user_dict_ = nullptr;
   spl_parser_ = nullptr;
   share_buf_ = nullptr;
+  kept_rows_ = 0;
   mtrx_nd_pool_ = nullptr;
   dmi_pool_ = nullptr;
   matrix_ = nullptr;
@@ -244,10 +245,18 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
   uint32_t n = std::min(py_len, kMaxLetters);
 
   // Rows of the prefix shared with the previous input stay.
+  const bool from_row0 = 0 == decoded_len_;
+  const UserDictTime user_loaded = nullptr != user_dict_ ? user_dict_->load_time() : UserDictTime{};
+  const UserDictState user_state = nullptr != user_dict_ ? user_dict_->state() : kUserDictClosed;
   uint32_t p = 0;
   while (p < decoded_len_ && p < n && 0 != py[p] && py[p] == letters_[p])
     ++p;
   reset_search_to(p);
+  if (from_row0)
+    p = restore_kept_rows(py, n);
+  // Rows about to be decoded again are no longer kept; an engine failure
+  // below leaves none.
+  kept_rows_ = 0;
   std::copy(py + p, py + n, letters_ + p);
   letters_[n] = 0;
 
@@ -266,6 +275,7 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
     row.dmi_has_full_id = 0;
     if (!decode_letter())
       break;
+    row_milestones_[decoded_len_] = dict_trie_->milestone_counts();
   }
   // The letter that stopped the loop, and those after it, stay undecoded.
   decoded_len_ = i;
@@ -273,7 +283,38 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
   trace_best_path();
   cut_to_max_spellings(n);
   prepare_candidates();
+  // Rows made after rows taken over without a reset may rest on milestones
+  // that a rewind could not give back exactly, and rows made before the user
+  // dictionary reloaded on other lemmas; only a search from row 0 on one
+  // version of the user dictionary leaves rows to take back.
+  const bool user_reloaded =
+      nullptr != user_dict_ &&
+      (is_later(user_dict_->load_time(), user_loaded) || user_dict_->state() != user_state);
+  if (from_row0 && !user_reloaded)
+    kept_rows_ = decoded_len_;
   return i;
+}
+
+uint32_t MatrixSearch::restore_kept_rows(const char *py, uint32_t n) {
+  // Decoding a row reads the letters up to it, the rows before it, the
+  // dictionaries and the pool counters. The kept rows have the same letters,
+  // the dictionaries are unchanged unless the user dictionary is about to
+  // reload, and the counters are those recorded when each row was done, so
+  // the rows are what decoding them again would make. The lemma cache
+  // changes nothing: it serves the same first items a lookup would sort.
+  if (nullptr != user_dict_ && user_dict_->reload_due())
+    return 0;
+  uint32_t p = 0;
+  while (p < kept_rows_ && p < n && 0 != py[p] && py[p] == letters_[p])
+    ++p;
+  if (0 == p)
+    return 0;
+  const MatrixRow &kept = matrix_[p];
+  decoded_len_ = p;
+  dmi_pool_used_ = kept.dmi_pos + kept.dmi_num;
+  mtrx_nd_pool_used_ = kept.mtrx_nd_pos + kept.mtrx_nd_num;
+  dict_trie_->restore_milestone_counts(row_milestones_[p]);
+  return p;
 }
 
 void MatrixSearch::cut_to_max_spellings(uint32_t letter_num) {

@@ -14,12 +14,13 @@
 #include <cstdint>
 
 #include "dictdef.h"
+#include "dicttrie.h"
 
 namespace ime_pinyin {
 
-class AtomDictBase;
 class SpellingParser;
 class SpellingTrie;
+class UserDict;
 
 // One lemma ending at a lattice row: the tip of a path from the root.
 struct MatrixNode {
@@ -106,6 +107,9 @@ class MatrixSearch {
   bool alloc_resource();
 
   bool reset_search_to(uint32_t row);
+  // Right after a reset: takes back the kept rows of the letters py shares
+  // with the last search, as if decoded again; returns how many.
+  uint32_t restore_kept_rows(const char *py, uint32_t n);
   // Cuts letters from the end until the best path has at most kMaxPathSpellings.
   void cut_to_max_spellings(uint32_t letter_num);
   bool decode_letter();
@@ -137,14 +141,22 @@ class MatrixSearch {
 
   bool ready_ = false;
   SpellingTrie *spl_trie_;                // not owned: the process-wide spelling trie
-  AtomDictBase *dict_trie_ = nullptr;     // owned: the system dictionary
-  AtomDictBase *user_dict_ = nullptr;     // owned; null when it did not load
+  DictTrie *dict_trie_ = nullptr;         // owned: the system dictionary
+  UserDict *user_dict_ = nullptr;         // owned; null when it did not load
   SpellingParser *spl_parser_ = nullptr;  // owned
   uint32_t max_spelling_len_ = kMaxLetters;
   uint32_t max_hanzi_len_ = kMaxRowNum;
 
   char letters_[kMaxRowNum] = {};  // zero-terminated; the first decoded_len_ are decoded
   uint32_t decoded_len_ = 0;       // letters decoded: the last row in use
+
+  // Rows 1 to kept_rows_ of the last search that began at row 0 are complete
+  // for letters_ and still in the pools, even after a reset, which only
+  // rewinds counters; row_milestones_[k] holds the system dictionary's
+  // milestone counts when row k was done. A search after a reset takes them
+  // back for the letters it shares with that one (restore_kept_rows).
+  uint32_t kept_rows_ = 0;
+  DictTrie::MileStoneCounts row_milestones_[kMaxRowNum] = {};
 
   // One allocation, carved into the four arrays below. The pools are bump
   // allocators: a row opens at the current counters and they are only ever

@@ -660,13 +660,13 @@ int32_t UserDict::first_candidate(const UserDictKey &key) const {
   return result;
 }
 
+bool UserDict::reload_due() const {
+  std::unique_lock<QMutex> lock(g_user_dict_mutex, std::try_to_lock);
+  return lock.owns_lock() && is_later(g_user_dict_last_write, load_time_);
+}
+
 void UserDict::reload_if_outdated() {
-  bool outdated = false;
-  {
-    std::unique_lock<QMutex> lock(g_user_dict_mutex, std::try_to_lock);
-    outdated = lock.owns_lock() && is_later(g_user_dict_last_write, load_time_);
-  }
-  if (outdated)
+  if (reload_due())
     flush();
 }
 

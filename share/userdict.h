@@ -169,6 +169,11 @@ class UserDict : public AtomDictBase {
   bool entry_at(uint32_t position, UserDictEntry *entry) const;
   const UserDictTrailer &trailer() const { return trailer_; }
   UserDictState state() const { return state_; }
+  // True when another UserDict wrote back since this one loaded, so that
+  // the next lookup reloads the file before it answers.
+  bool reload_due() const;
+  // When the file was last loaded or written back by this UserDict.
+  const UserDictTime &load_time() const { return load_time_; }
 
  private:
   // A lemma record copied out of the lemma area.

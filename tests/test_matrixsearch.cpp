@@ -302,6 +302,55 @@ TEST_F(MatrixSearchTest, IncrementalSearchMatchesAFreshOne) {
   }
 }
 
+// A search after a reset takes back the rows of the letters it shares with
+// the search before; whatever that one was, the result is a fresh search's.
+TEST_F(MatrixSearchTest, SearchAfterAResetMatchesAFreshOneWhateverCameBefore) {
+  open(kLexicon);
+  const char *inputs[] = {"zhongguo", "zhong",  "zhon", "zhongg", "zhongxi", "zhongguoxian",
+                          "xi'an",    "xian",   "xi",   "z",      "zhuang",  "zhu'ang",
+                          "zhongguo", "zhongu", "g",    "guozhu"};
+  for (const char *before : inputs) {
+    for (const char *after : inputs) {
+      search("'");  // decodes no row, so leaves none to take back
+      const QStringList fresh = search(after);
+      const std::string fresh_decoded = decoded();
+      search(before);
+      EXPECT_EQ(fresh, search(after)) << before << " -> " << after;
+      EXPECT_EQ(fresh_decoded, decoded()) << before << " -> " << after;
+    }
+  }
+}
+
+// The rows taken back come with the milestones they were made with: on a
+// lexicon that keeps every prefix of a long lemma a live match, typing near
+// the end of the milestones gives what fresh searches give.
+TEST_F(MatrixSearchTest, RowsTakenBackKeepTheirMilestones) {
+  open("八 300 ba\n八八八八八八八八 10 ba ba ba ba ba ba ba ba\n");
+  // 19 letters still decode; at 20 the milestones run out.
+  std::string babas;
+  for (int i = 0; i < 10; ++i)
+    babas += "ba";
+  babas.pop_back();
+  std::vector<QStringList> fresh;
+  for (size_t len = 1; len <= babas.size(); ++len) {
+    search("'");
+    fresh.push_back(search(babas.substr(0, len).c_str()));
+  }
+  for (size_t len = 1; len <= babas.size(); ++len)
+    EXPECT_EQ(fresh[len - 1], search(babas.substr(0, len).c_str())) << len << " letters";
+  for (size_t len = babas.size(); len >= 1; --len)
+    EXPECT_EQ(fresh[len - 1], search(babas.substr(0, len).c_str())) << len << " letters back";
+}
+
+// Another user dictionary of the process writes the file back: the next
+// search reloads it and decodes every row again, so the new lemma can win.
+TEST_F(MatrixSearchTest, SearchAfterAUserWriteBackDecodesWithTheNewLemmas) {
+  open(kLexicon, {{"种果", {"zhong", "guo"}, 20}});
+  EXPECT_EQ(list_of({"中国", "种果", "终过", "中", "钟", "种"}), search("zhongguo"));
+  write_user_dict({{"钟国", {"zhong", "guo"}, 65535}});
+  EXPECT_EQ(list_of({"钟国", "中国", "种果", "终过", "中", "钟", "种"}), search("zhongguo"));
+}
+
 TEST_F(MatrixSearchTest, GetCandidateNeedsRoomForTheTerminator) {
   open(kLexicon);
   ASSERT_EQ(list_of({"中国", "终过", "种果", "中", "钟", "种"}), search("zhongguo"));
