@@ -15,6 +15,45 @@
 
 namespace ime_pinyin {
 
+namespace {
+
+// A set of positions 0 to size - 1, a bit each: 1/32 of the memory of a
+// 32-bit entry per position, which matters while the whole dictionary is
+// also held.
+class PositionSet {
+ public:
+  explicit PositionSet(uint32_t size) : words_((uint64_t{size} + 63) / 64, 0) {}
+
+  void insert(uint32_t pos) { words_[pos / 64] |= bit(pos); }
+  bool contains(uint32_t pos) const { return 0 != (words_[pos / 64] & bit(pos)); }
+  // Whether a position of [begin, end) is in the set; end at most size. It
+  // reads the range's words, at most 1025 for the longest range of a node.
+  bool any_in(uint32_t begin, uint32_t end) const {
+    if (begin >= end)
+      return false;
+    const uint32_t first = begin / 64;
+    const uint32_t last = (end - 1) / 64;
+    const uint64_t from_begin = ~uint64_t{0} << (begin % 64);
+    const uint64_t to_end = ~uint64_t{0} >> (63 - (end - 1) % 64);
+    if (first == last)
+      return 0 != (words_[first] & from_begin & to_end);
+    if (0 != (words_[first] & from_begin) || 0 != (words_[last] & to_end))
+      return true;
+    for (uint32_t word = first + 1; word < last; ++word) {
+      if (0 != words_[word])
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  static uint64_t bit(uint32_t pos) { return uint64_t{1} << (pos % 64); }
+
+  std::vector<uint64_t> words_;
+};
+
+}  // namespace
+
 bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) {
   if (NULL == file_name || end_id <= start_id)
     return false;
@@ -119,65 +158,73 @@ bool DictTrie::verify_dict(LemmaIdType start_id, LemmaIdType end_id) const {
   auto has_length = [start_ids](LemmaIdType id, uint32_t len) {
     return id >= start_ids[len - 1] && id < start_ids[len];
   };
-  // run_end[e]: one past the last entry of the run, from entry e on, of lemmas
-  // of the list that all have one same length. A node of level n is sound
-  // when its lemmas lie in one such run of lemmas of n hanzi, which takes
-  // constant time to check even if nodes share entries.
-  std::vector<uint32_t> run_end(lemma_num_);
-  uint32_t run_len = 0;
-  for (uint32_t entry = lemma_num_; entry-- > 0;) {
+  // The entries where a run of lemmas of one same length is broken: entry e
+  // when its lemma is not in the list or differs in length from entry e - 1.
+  // A node of level n is sound when its first lemma has n hanzi and no entry
+  // after the first breaks the run, which reads one word per 64 of its
+  // entries even if nodes share entries.
+  PositionSet run_breaks(lemma_num_);
+  uint32_t prev_len = 0;
+  for (uint32_t entry = 0; entry < lemma_num_; ++entry) {
     const LemmaIdType id = lemma_id_at(entry);
-    if (0 != run_len && has_length(id, run_len)) {
-      run_end[entry] = run_end[entry + 1];
+    if (0 != prev_len && has_length(id, prev_len))
       continue;
-    }
-    run_len = dict_list_->lemma_length_of(id);
-    run_end[entry] = entry + 1;
+    prev_len = dict_list_->lemma_length_of(id);
+    run_breaks.insert(entry);
   }
   auto lemmas_are_sound = [&](uint32_t homo_1st, uint32_t homo_num, uint32_t level) {
-    return 0 == homo_num ||
-           (uint64_t{homo_1st} + homo_num <= lemma_num_ &&
-            has_length(lemma_id_at(homo_1st), level) && run_end[homo_1st] >= homo_1st + homo_num);
+    return 0 == homo_num || (uint64_t{homo_1st} + homo_num <= lemma_num_ &&
+                             has_length(lemma_id_at(homo_1st), level) &&
+                             !run_breaks.any_in(homo_1st + 1, homo_1st + homo_num));
   };
 
-  // Breadth-first over the deep nodes; each must be reached once, from one
-  // parent, so the walk stays linear and the levels are exact.
-  std::vector<uint8_t> level_of(lma_node_num_ge1_, 0);
-  std::vector<uint32_t> queue;
-  queue.reserve(lma_node_num_ge1_);
-  auto take_sons = [&](uint32_t son_1st, uint32_t son_num, uint8_t son_level) {
+  // Each deep node must be reached once, from one parent, so the walk stays
+  // linear and the levels are exact. A node is marked as its parent's sons
+  // are taken, and visited depth first: the path holds one range of sons per
+  // level, at most kMaxLemmaLen - 1 of them.
+  PositionSet reached(lma_node_num_ge1_);
+  auto take_sons = [&](uint32_t son_1st, uint32_t son_num) {
     if (uint64_t{son_1st} + son_num > lma_node_num_ge1_)
       return false;
     uint32_t prev_splid = 0;
     for (uint32_t son = son_1st; son < son_1st + son_num; ++son) {
       const uint16_t splid = nodes_ge1_[son].spl_idx;
-      if (!is_full_range(splid, 1) || splid <= prev_splid || 0 != level_of[son])
+      if (!is_full_range(splid, 1) || splid <= prev_splid || reached.contains(son))
         return false;
       prev_splid = splid;
-      level_of[son] = son_level;
-      queue.push_back(son);
+      reached.insert(son);
     }
     return true;
   };
 
+  SonRange path[kMaxLemmaLen];
   for (uint32_t pos = 1; pos < lma_node_num_le0_; ++pos) {
     const LmaNodeLe0 &node = root_[pos];
     if (!lemmas_are_sound(node.homo_1st_off, node.homo_num, 1) ||
-        !take_sons(node.son_1st_off, node.son_num, 2))
+        !take_sons(node.son_1st_off, node.son_num))
       return false;
-  }
-  for (size_t next = 0; next < queue.size(); ++next) {
-    const LmaNodeGe1 &node = nodes_ge1_[queue[next]];
-    const uint8_t level = level_of[queue[next]];
-    if (!lemmas_are_sound(homo_1st_off_of(node), node.homo_num, level))
-      return false;
-    if (0 == node.son_num)
-      continue;
-    // Index 0 can only be the first son of a first-level node; no lemma is
-    // longer than kMaxLemmaLen.
-    if (0 == son_1st_off_of(node) || level >= kMaxLemmaLen ||
-        !take_sons(son_1st_off_of(node), node.son_num, level + 1))
-      return false;
+    // The sons in path[k] are of level k + 2.
+    path[0] = {node.son_1st_off, node.son_1st_off + node.son_num};
+    size_t depth = 1;
+    while (depth > 0) {
+      SonRange &sons = path[depth - 1];
+      if (sons.begin == sons.end) {
+        --depth;
+        continue;
+      }
+      const LmaNodeGe1 &son = nodes_ge1_[sons.begin++];
+      const uint32_t level = static_cast<uint32_t>(depth) + 1;
+      if (!lemmas_are_sound(homo_1st_off_of(son), son.homo_num, level))
+        return false;
+      if (0 == son.son_num)
+        continue;
+      // Index 0 can only be the first son of a first-level node; no lemma is
+      // longer than kMaxLemmaLen.
+      const uint32_t grandson_1st = son_1st_off_of(son);
+      if (0 == grandson_1st || level >= kMaxLemmaLen || !take_sons(grandson_1st, son.son_num))
+        return false;
+      path[depth++] = {grandson_1st, grandson_1st + son.son_num};
+    }
   }
   return true;
 }
