@@ -8,7 +8,8 @@ syllables.
 
 Steps:
   1. keep words of 1 to 8 hanzi (U+4E00..U+9FFF) that simplified-Chinese
-     conversion leaves unchanged (drops traditional-only entries);
+     conversion leaves unchanged (drops traditional-only entries), after
+     bounding the frequencies that misdecoded text gave some hanzi;
   2. read every word in context with the annotator (annotate.mjs);
   3. give each hanzi one lemma per reading, the reading's share estimated
      from how often the words use it, weighted by the words' frequencies;
@@ -49,6 +50,51 @@ def read_word_list(path):
             if freq > 0 and HANZI_RUN.fullmatch(text):
                 words[text] += freq
     return words
+
+
+def utf8_fragment(hanzi):
+    """Tells whether the hanzi's two GBK bytes could be a slice of UTF-8 text
+    (lead byte E0..EF and continuation bytes 80..BF in any order that UTF-8
+    has) while the hanzi is none of the 3755 common hanzi of GB 2312 level 1.
+
+    UTF-8 text decoded as GBK turns into such hanzi: 、。 (E3 80 81 E3 80 82)
+    into 銆, ，(EF BC 8C) into 锛 and 紝, 的 (E7 9A 84) into 鐨 and 殑.
+    """
+    try:
+        code = hanzi.encode("gbk")
+    except UnicodeEncodeError:
+        return False
+    if len(code) != 2:
+        return False
+    lead = [0xE0 <= byte <= 0xEF for byte in code]
+    continuation = [0x80 <= byte <= 0xBF for byte in code]
+    fragment = ((lead[0] or continuation[0]) and continuation[1]) or (continuation[0] and lead[1])
+    level1 = 0xB0 <= code[0] <= 0xD7 and code[1] >= 0xA1
+    return fragment and not level1
+
+
+def drop_mojibake(words):
+    """Bounds the own frequency of hanzi that misdecoded text inflates.
+
+    The word list was counted on text that partly was UTF-8 read as GBK, so
+    some hanzi have large frequencies of their own (銆 6982, 涓 12958 from 中)
+    that no word confirms. A hanzi that utf8_fragment() flags keeps as its own
+    frequency at most the total frequency of the list words of two or more
+    hanzi that contain it; one that occurs in no such word is dropped. Other
+    hanzi, words and the corpus counts (clean UTF-8) are left alone.
+    """
+    in_words = collections.Counter()
+    for text, freq in words.items():
+        if len(text) > 1:
+            for hanzi in set(text):
+                in_words[hanzi] += freq
+    kept = collections.Counter()
+    for text, freq in words.items():
+        if len(text) == 1 and utf8_fragment(text):
+            freq = min(freq, in_words[text])
+        if freq > 0:
+            kept[text] = freq
+    return kept
 
 
 def run_lines(command, lines):
@@ -215,7 +261,7 @@ def merge_corpus(words, corpus, args):
 
 
 def build(args):
-    words = read_word_list(args.word_list)
+    words = drop_mojibake(read_word_list(args.word_list))
     if args.corpus_counts:
         words = merge_corpus(words, read_corpus_counts(args.corpus_counts), args)
     texts = simplified_only(sorted(words))
