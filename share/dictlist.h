@@ -62,6 +62,14 @@ class DictList {
   size_t predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *npre_items, size_t npre_max,
                  size_t b4_used) const;
 
+  // The hanzi of a lemma of one hanzi, as lemma_string_of writes it; 0 for
+  // any other id.
+  char16 single_hanzi_of(LemmaIdType id_lemma) const {
+    if (!initialized_ || id_lemma < len_start_id_[0] || id_lemma >= len_start_id_[1])
+      return 0;
+    return lemma_buf_[len_start_pos_[0] + (id_lemma - len_start_id_[0])];
+  }
+
   // The number of hanzi of a lemma id of this list, 0 if the list holds no such id.
   uint16_t lemma_length_of(LemmaIdType id_lemma) const {
     uint16_t len = 0;

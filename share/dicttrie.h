@@ -113,6 +113,12 @@ class DictTrie : public AtomDictBase {
   void set_others_total(size_t count) override;
   void flush() override;
 
+  // The hanzi of a lemma of one hanzi, as lemma_string writes it; 0 for any
+  // other id and before a successful open.
+  char16 lemma_hanzi(LemmaIdType id_lemma) const {
+    return loaded() ? dict_list_->single_hanzi_of(id_lemma) : 0;
+  }
+
   // True when the lemma id ends at the node reached by the n spelling ids.
   bool path_has_lemma(const uint16_t *splids, uint16_t n, LemmaIdType id);
 

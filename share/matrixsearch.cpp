@@ -95,17 +95,6 @@ struct ByText {
   }
 };
 
-// The same for one-hanzi lemmas, by their hanzi.
-struct ByHanzi {
-  bool operator()(const LpiItem &a, const LpiItem &b) const {
-    if (a.hanzi != b.hanzi)
-      return a.hanzi < b.hanzi;
-    if (a.score != b.score)
-      return a.score > b.score;
-    return a.id < b.id;
-  }
-};
-
 bool is_single_hanzi(const char16 *text, char16 hanzi) {
   return nullptr != text && text[0] == hanzi && 0 == text[1];
 }
@@ -633,24 +622,63 @@ void MatrixSearch::prepare_candidates() {
 
   // Longest lemmas first; the sentence is excluded from the first group with items.
   lpi_total_ = 0;
-  uint32_t first_end = 0;
+  first_group_end_ = 0;
   for (uint32_t size = size_max; size >= 1; --size) {
-    const uint32_t num = collect_lemma_items(spl_id_ + fixed_hzs_, static_cast<uint16_t>(size),
-                                             lpi_items_ + lpi_total_, kMaxLpiItems - lpi_total_,
-                                             sentence, size == size_max);
+    const uint32_t num =
+        collect_lemma_items(spl_id_ + fixed_hzs_, static_cast<uint16_t>(size),
+                            lpi_items_ + lpi_total_, kMaxLpiItems - lpi_total_, sentence);
     if (0 != num) {
       lpi_total_ += num;
       sentence = nullptr;
     }
     if (size == size_max)
-      first_end = lpi_total_;
+      first_group_end_ = lpi_total_;
   }
-  std::sort(lpi_items_ + first_end, lpi_items_ + lpi_total_, ByScorePerHanzi());
+  // The order is made as candidates are read (order_candidates_to).
+  ordered_end_ = 0;
+}
+
+namespace {
+
+// Sorts [first, last) just far enough that [first, middle) holds, in order,
+// what a sort of the whole range would put there.
+template <typename Order>
+void sort_prefix(LpiItem *first, LpiItem *middle, LpiItem *last, Order order) {
+  if (middle == last)
+    std::sort(first, last, order);
+  else
+    std::partial_sort(first, middle, last, order);
+}
+
+// Candidates ordered at least at the first read, a page and more.
+constexpr uint32_t kMinOrderedItems = 16;
+
+}  // namespace
+
+void MatrixSearch::order_candidates_to(uint32_t end) {
+  if (end <= ordered_end_)
+    return;
+  // Twice as many as before at least: reading the list page by page then
+  // costs no more than sorting it once.
+  end = std::min(lpi_total_, std::max({end, 2 * ordered_end_, kMinOrderedItems}));
+  // Both orders are total and the items distinct, so each next part of a
+  // group is the smallest of what the group has left, in order.
+  if (ordered_end_ < first_group_end_) {
+    const uint32_t group_part_end = std::min(end, first_group_end_);
+    sort_prefix(lpi_items_ + ordered_end_, lpi_items_ + group_part_end,
+                lpi_items_ + first_group_end_, ByScore());
+    ordered_end_ = group_part_end;
+  }
+  if (end > ordered_end_) {
+    sort_prefix(lpi_items_ + ordered_end_, lpi_items_ + end, lpi_items_ + lpi_total_,
+                ByScorePerHanzi());
+    ordered_end_ = end;
+  }
 }
 
 uint32_t MatrixSearch::collect_lemma_items(const uint16_t *splids, uint16_t splid_num,
                                            LpiItem *lma_buf, size_t max_lma_buf,
-                                           const char16 *pfullsent, bool sort_by_psb) {
+                                           const char16 *pfullsent) {
   if (splid_num > kMaxLemmaLen)
     return 0;
   size_t num = dict_trie_->lookup_lemmas(splids, splid_num, lma_buf, max_lma_buf);
@@ -663,9 +691,6 @@ uint32_t MatrixSearch::collect_lemma_items(const uint16_t *splids, uint16_t spli
     num = dedup_by_text(lma_buf, num, max_lma_buf, pfullsent);
   else
     num = dedup_by_hanzi(lma_buf, num, pfullsent);
-
-  if (sort_by_psb)
-    std::sort(lma_buf, lma_buf + num, ByScore());
   return static_cast<uint32_t>(num);
 }
 
@@ -703,33 +728,48 @@ size_t MatrixSearch::dedup_by_text(LpiItem *lma_buf, size_t num, size_t max_lma_
 }
 
 size_t MatrixSearch::dedup_by_hanzi(LpiItem *lma_buf, size_t num, const char16 *pfullsent) {
-  for (size_t i = 0; i < num; ++i) {
-    char16 text[2] = {0, 0};
-    get_lemma_text(lma_buf[i].id, text, 2);
-    lma_buf[i].hanzi = text[0];
-  }
-  std::sort(lma_buf, lma_buf + num, ByHanzi());
+  // Kept for each hanzi: the item of the lowest score, of those the lowest
+  // id, which is what a walk over the items sorted by hanzi and descending
+  // score keeps; nothing for the sentence's hanzi. The candidate list is
+  // sorted by a total order afterwards, so the order of the kept items does
+  // not matter, and a table by hanzi finds them in one pass instead of a sort.
+  static_assert(kDedupSlots >= 2 * kMaxLpiItems, "the table stays at most half full");
+  MV_CHECK(num <= kMaxLpiItems);
+  uint32_t slot_bits = 6;
+  while ((size_t{1} << slot_bits) < 2 * num)
+    ++slot_bits;
+  const size_t slot_mask = (size_t{1} << slot_bits) - 1;
+  uint16_t kept_at[kDedupSlots];  // position + 1 of the item kept for a hanzi; 0 when free
+  std::fill_n(kept_at, slot_mask + 1, 0);
 
   // In place: a kept item moves to position remain_num, never past pos.
   size_t remain_num = 0;
   for (size_t pos = 0; pos < num; ++pos) {
-    const bool is_sentence = is_single_hanzi(pfullsent, lma_buf[pos].hanzi);
-    if (pos > 0 && lma_buf[pos].hanzi == lma_buf[pos - 1].hanzi) {
-      if (is_sentence)
-        continue;
-      if (lma_buf[pos].score < lma_buf[pos - 1].score) {
-        MV_CHECK(remain_num > 0);
-        MV_CHECK(lma_buf[remain_num - 1].hanzi == lma_buf[pos].hanzi);
-        lma_buf[remain_num - 1] = lma_buf[pos];
-      }
+    LpiItem item = lma_buf[pos];
+    item.hanzi = lemma_hanzi(item.id);
+    if (is_single_hanzi(pfullsent, item.hanzi))
+      continue;
+    size_t slot = (item.hanzi * 2654435761u >> (32 - slot_bits)) & slot_mask;
+    while (0 != kept_at[slot] && lma_buf[kept_at[slot] - 1].hanzi != item.hanzi)
+      slot = (slot + 1) & slot_mask;
+    if (0 == kept_at[slot]) {
+      lma_buf[remain_num] = item;
+      kept_at[slot] = static_cast<uint16_t>(++remain_num);
       continue;
     }
-    if (is_sentence)
-      continue;
-    lma_buf[remain_num] = lma_buf[pos];
-    ++remain_num;
+    LpiItem &kept = lma_buf[kept_at[slot] - 1];
+    if (item.score < kept.score || (item.score == kept.score && item.id < kept.id))
+      kept = item;
   }
   return remain_num;
+}
+
+char16 MatrixSearch::lemma_hanzi(LemmaIdType id_lemma) {
+  if (id_lemma >= kSysDictIdStart && id_lemma <= kSysDictIdEnd)
+    return dict_trie_->lemma_hanzi(id_lemma);
+  char16 text[2] = {0, 0};
+  get_lemma_text(id_lemma, text, 2);
+  return text[0];
 }
 
 uint16_t MatrixSearch::get_lemma_text(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) {
@@ -785,6 +825,7 @@ char16 *MatrixSearch::get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t
   if (cand_id > lpi_total_)
     return nullptr;
 
+  order_candidates_to(cand_id);
   const LpiItem &item = lpi_items_[cand_id - 1];
   char16 text[kLemmaStrBufLen] = {item.hanzi};
   uint16_t text_len = item.lma_len;

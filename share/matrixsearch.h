@@ -75,6 +75,8 @@ class MatrixSearch {
   static constexpr uint16_t kLemmaStrBufLen = kMaxLemmaLen + 1;
   static constexpr double kPruneScoreGap = 8000;
   static constexpr uint16_t kNoDmi = 0xFFFF;
+  // Slots of the table that de-duplicates one-hanzi items by hanzi.
+  static constexpr size_t kDedupSlots = 4096;
 
   MatrixSearch();
   ~MatrixSearch();
@@ -130,10 +132,15 @@ class MatrixSearch {
   void reverse_collected_path();
 
   void prepare_candidates();
+  // Puts the first end candidate items in their final order: the longest
+  // lemmas by score, then the rest by score per hanzi.
+  void order_candidates_to(uint32_t end);
   uint32_t collect_lemma_items(const uint16_t *splids, uint16_t splid_num, LpiItem *lma_buf,
-                               size_t max_lma_buf, const char16 *pfullsent, bool sort_by_psb);
+                               size_t max_lma_buf, const char16 *pfullsent);
   size_t dedup_by_text(LpiItem *lma_buf, size_t num, size_t max_lma_buf, const char16 *pfullsent);
   size_t dedup_by_hanzi(LpiItem *lma_buf, size_t num, const char16 *pfullsent);
+  // The hanzi of a one-hanzi lemma of either dictionary; 0 for other ids.
+  char16 lemma_hanzi(LemmaIdType id_lemma);
   uint16_t get_lemma_text(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max);
   char16 *build_sentence(char16 *buf, uint32_t buf_len, uint16_t *text_len);
   // True when the last decoded row holds a node, so a path covers the input.
@@ -181,9 +188,13 @@ class MatrixSearch {
   uint32_t fixed_hzs_ = 0;
 
   // During a search the items of the latest extension, afterwards the
-  // candidate list (candidate i is item i - 1).
+  // candidate list (candidate i is item i - 1): items 0 to first_group_end_ - 1
+  // are the longest lemmas, and the first ordered_end_ items are in their
+  // final order.
   LpiItem lpi_items_[kMaxLpiItems];
   uint32_t lpi_total_ = 0;
+  uint32_t first_group_end_ = 0;
+  uint32_t ordered_end_ = 0;
 };
 
 }  // namespace ime_pinyin

@@ -351,6 +351,43 @@ TEST_F(MatrixSearchTest, SearchAfterAUserWriteBackDecodesWithTheNewLemmas) {
   EXPECT_EQ(list_of({"钟国", "中国", "种果", "终过", "中", "钟", "种"}), search("zhongguo"));
 }
 
+// The list is ordered as it is read; candidates read in any order are those
+// of the list in its order. 60 hanzi of zhong and 20 lemmas of zhong guo,
+// their frequencies rising with the hanzi, give more candidates than the
+// first read orders: the pairs by score, then the singles.
+TEST_F(MatrixSearchTest, CandidatesReadInAnyOrderAreInListOrder) {
+  QByteArray lexicon = "国 500 guo\n";
+  for (int i = 0; i < 60; ++i) {
+    const QString hanzi(QChar(0x4E00 + i));
+    lexicon += (hanzi + QStringLiteral(" %1 zhong\n").arg(1000 + 7 * i)).toUtf8();
+    if (i < 20)
+      lexicon += (hanzi + QStringLiteral("国 %1 zhong guo\n").arg(300 + 11 * i)).toUtf8();
+  }
+  open(lexicon);
+  const QStringList in_order = search("zhongguo");
+  ASSERT_EQ(80, in_order.size()) << "the sentence, 19 other pairs, 60 singles";
+  QStringList expected = {in_order[0]};
+  for (int i = 19; i >= 0; --i) {
+    const QString pair = QString(QChar(0x4E00 + i)) + QStringLiteral("国");
+    if (pair != in_order[0])
+      expected.append(pair);
+  }
+  for (int i = 59; i >= 0; --i)
+    expected.append(QString(QChar(0x4E00 + i)));
+  EXPECT_EQ(expected, in_order);
+
+  auto read = [&](uint32_t id) {
+    char16 buf[64];
+    return text_of(ms_.get_candidate(id, buf, 64));
+  };
+  search("zhongguo");
+  for (uint32_t id = 80; id-- > 0;)
+    EXPECT_EQ(expected[static_cast<int>(id)], read(id)) << "backwards, candidate " << id;
+  search("zhongguo");
+  for (uint32_t id : {45u, 46u, 3u, 79u, 17u, 16u, 33u, 1u, 0u, 64u})
+    EXPECT_EQ(expected[static_cast<int>(id)], read(id)) << "jumping, candidate " << id;
+}
+
 TEST_F(MatrixSearchTest, GetCandidateNeedsRoomForTheTerminator) {
   open(kLexicon);
   ASSERT_EQ(list_of({"中国", "终过", "种果", "中", "钟", "种"}), search("zhongguo"));
