@@ -68,14 +68,16 @@ size_t DictTrie::lemma_count() {
 void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len,
                            LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) const {
   const UnigramTable &scores = UnigramTable::instance();
-  for (uint32_t homo = 0; homo < homo_num && *lpi_num < lpi_max; ++homo) {
-    const LemmaIdType id = lemma_id_at(homo_1st_off + homo);
-    LpiItem &item = lpi_items[*lpi_num];
-    item.id = id;
-    item.lma_len = lma_len;
-    item.score = scores.item_score(id);
-    ++*lpi_num;
+  const size_t filled = *lpi_num;
+  const size_t fill_num = filled < lpi_max ? std::min<size_t>(homo_num, lpi_max - filled) : 0;
+  LpiItem *items = lpi_items + filled;
+  for (size_t homo = 0; homo < fill_num; ++homo) {
+    const LemmaIdType id = lemma_id_at(static_cast<uint32_t>(homo_1st_off + homo));
+    items[homo].id = id;
+    items[homo].lma_len = lma_len;
+    items[homo].score = scores.item_score(id);
   }
+  *lpi_num = filled + fill_num;
 }
 
 void DictTrie::check_son_offset(const LmaNodeLe0 *node) const {

@@ -540,8 +540,10 @@ uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_it
     const bool passed_one = slot < row.mtrx_nd_num;
     const bool room =
         row.mtrx_nd_num < kMaxNodesPerRow && row.mtrx_nd_pos + row.mtrx_nd_num < kMtrxNdPoolSize;
+    // Refused, with the row unchanged: every later item scores no lower and
+    // is refused too.
     if (!passed_one && !room)
-      continue;
+      break;
     MatrixNode &node = nodes[slot];
     node.id = lpi_items[pos].id;
     node.score = score;
