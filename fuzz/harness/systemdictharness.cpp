@@ -33,12 +33,13 @@ constexpr size_t kItemMax = 64;
 constexpr LemmaIdType kProbedLemmas = 12;
 constexpr int kSearchedLemmas = 4;
 
-// The lemmas to probe: ids 1 to 6 and six more spread evenly up to the last.
+// The lemmas to probe: ids 1 to 6 and six more spread evenly from the first
+// to the last, the longest lemmas, which come last.
 LemmaIdType probed_id(const DictTrie &dict, LemmaIdType k) {
-  const LemmaIdType count = dict.lemma_num();
+  const LemmaIdType last = dict.lemma_num() > 0 ? dict.lemma_num() - 1 : 0;
   if (k < kProbedLemmas / 2)
     return k + 1;
-  return 1 + (count * (k - kProbedLemmas / 2)) / (kProbedLemmas / 2);
+  return 1 + (last * (k - kProbedLemmas / 2)) / (kProbedLemmas / 2 - 1);
 }
 
 // Extends from the root through the spellings one step at a time, as the
