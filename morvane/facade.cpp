@@ -9,7 +9,7 @@
 #include <QMessageLogger>
 
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "decoderfront.h"
 #include "morvane.h"
@@ -46,18 +46,27 @@ struct PageSpan {
   qint32 count;
 };
 
-// Full pages of page_size, then one page with the remainder if there is one;
-// no pages for no candidates.
-std::vector<PageSpan> make_page_table(quint32 total, quint32 page_size) {
-  std::vector<PageSpan> pages;
-  const quint32 full_pages = total / page_size;
-  const quint32 remainder = total % page_size;
-  for (quint32 k = 0; k < full_pages; ++k)
-    pages.push_back({static_cast<qint32>(k * page_size), static_cast<qint32>(page_size)});
-  if (remainder > 0)
-    pages.push_back({static_cast<qint32>(full_pages * page_size), static_cast<qint32>(remainder)});
-  return pages;
-}
+// The page table of total candidates: full pages of page_size, then one page
+// with the remainder if there is one; no pages for no candidates. A search
+// reads one page, so the table is computed rather than built: its size and
+// the entry asked for.
+class PageTable {
+ public:
+  PageTable(quint32 total, quint32 page_size)
+      : page_size_(page_size), full_pages_(total / page_size), remainder_(total % page_size) {}
+
+  qint32 size() const { return static_cast<qint32>(full_pages_ + (remainder_ > 0 ? 1 : 0)); }
+  // Entry k, 0 <= k < size().
+  PageSpan at(quint32 k) const {
+    return {static_cast<qint32>(k * page_size_),
+            static_cast<qint32>(k < full_pages_ ? page_size_ : remainder_)};
+  }
+
+ private:
+  quint32 page_size_;
+  quint32 full_pages_;
+  quint32 remainder_;
+};
 
 // The text of candidate i, empty when the decoder delivers none.
 QString fetch_candidate(int i) {
@@ -107,17 +116,17 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
     return;
   }
 
-  const std::vector<PageSpan> pages =
-      make_page_table(outArg.totalCandsSize, static_cast<quint32>(page_size));
-  outArg.totalPagesSize = static_cast<qint32>(pages.size());
-  if (pages.empty() || outArg.currPageIndex >= outArg.totalPagesSize) {
+  const PageTable pages(outArg.totalCandsSize, static_cast<quint32>(page_size));
+  outArg.totalPagesSize = pages.size();
+  if (0 == pages.size() || outArg.currPageIndex >= outArg.totalPagesSize) {
     outArg.currPageIndex = 0;
     return;
   }
 
-  const PageSpan page = pages[static_cast<size_t>(outArg.currPageIndex)];
+  const PageSpan page = pages.at(static_cast<quint32>(outArg.currPageIndex));
   const uint32_t fixed_len = ime_pinyin::decoder_fixed_length();
   QStringList texts;
+  texts.reserve(page.count);
   for (qint32 i = page.first; i < page.first + page.count; ++i) {
     QString text = fetch_candidate(i);
     // The whole-input candidate shows only the part that is not fixed yet.
@@ -125,7 +134,7 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
       text.remove(0, static_cast<int>(fixed_len));
     texts.append(text);
   }
-  outArg.candidates = texts;
+  outArg.candidates = std::move(texts);
 }
 
 }  // namespace
