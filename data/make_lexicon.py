@@ -182,19 +182,37 @@ def rarest_hanzi_weight(text, usage_weight):
     return min(usage_weight[hanzi] for hanzi in text)
 
 
-def select_words(words, readings, budget):
+def weakest_part(text, words):
+    """Returns the frequency of the weakest part of the text's best split into
+    two or more shorter entries of words (0 if it has none): 打篮球 splits
+    into 打 and 篮球, 多少钱 into 多少 and 钱."""
+    best = [0] * (len(text) + 1)
+    best[0] = sys.maxsize
+    for end in range(1, len(text) + 1):
+        for start in range(end):
+            if end - start < len(text):
+                best[end] = max(best[end], min(best[start], words[text[start:end]]))
+    return best[len(text)]
+
+
+def select_words(words, word_list, readings, budget):
     """Keeps the most frequent multi-hanzi words within the budget.
 
-    Many words share the same small frequency; among those, words whose
-    rarest hanzi is more used come first, then text order, so that the cut is
-    deterministic and not biased by code point alone.
+    Most of the word list's tail shares its least frequency. Among words of
+    the same frequency, those whose parts are frequent (weakest_part) come
+    first, as a phrase built of common words (打篮球, 听不懂) is more likely
+    typed than one with a rare part; then those whose rarest hanzi is more
+    used in the word list itself (word_list, without the corpus, which would
+    favour technical hanzi), then text order, so that the cut is
+    deterministic.
     """
     usage_weight = collections.Counter()
     for text in readings:
         for hanzi in text:
-            usage_weight[hanzi] += words[text]
+            usage_weight[hanzi] += word_list[text]
     multi = [text for text in readings if len(text) > 1]
-    multi.sort(key=lambda t: (-words[t], -rarest_hanzi_weight(t, usage_weight), t))
+    multi.sort(key=lambda t: (-words[t], -weakest_part(t, words),
+                              -rarest_hanzi_weight(t, usage_weight), t))
     return multi[:max(0, budget)]
 
 
@@ -261,7 +279,7 @@ def merge_corpus(words, corpus, args):
 
 
 def build(args):
-    words = drop_mojibake(read_word_list(args.word_list))
+    words = word_list = drop_mojibake(read_word_list(args.word_list))
     if args.corpus_counts:
         words = merge_corpus(words, read_corpus_counts(args.corpus_counts), args)
     texts = simplified_only(sorted(words))
@@ -269,7 +287,7 @@ def build(args):
     readings = {t: s for t, s in context.items() if plain_reading(t, s)}
 
     singles = single_hanzi_lemmas(words, readings, args.single_floor, args.alone_share)
-    kept = select_words(words, readings, args.max_lemmas - len(singles))
+    kept = select_words(words, word_list, readings, args.max_lemmas - len(singles))
     lemmas = collections.Counter(singles)
     for text in kept:
         lemmas[(text, " ".join(readings[text]))] += words[text]
