@@ -680,6 +680,10 @@ size_t UserDict::collect_items(const uint16_t *splids, uint16_t n, LpiItem *item
   reload_if_outdated();
   if (state_ == kUserDictClosed)
     return 0;
+  // Without records every lookup misses; a fresh user dictionary answers the
+  // decoder's many lookups without building keys or filling its caches.
+  if (trailer_.record_count == 0)
+    return 0;
 
   UserDictKey key;
   make_key(splids, n, &key);
