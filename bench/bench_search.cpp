@@ -5,7 +5,8 @@
 //
 // Every benchmark reports the median and 99th percentile of a single call
 // (median_us, p99_us) besides Google Benchmark's mean; the peak resident
-// memory after Initialize and at the end is reported as counters (MB).
+// memory before and after the first Initialize and at the end is reported as
+// counters (MB).
 #include <morvane/morvane.h>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@ namespace {
 QString g_sys_dict = QStringLiteral(MORVANE_BENCH_SYSTEM_DICT);
 QString g_queries_file = QStringLiteral(MORVANE_BENCH_QUERIES);
 std::vector<QString> g_queries;
+double g_peak_before_init_mb = 0;
 double g_peak_after_init_mb = 0;
 
 // Peak resident set size of the process so far, in MB.
@@ -140,6 +142,7 @@ void BM_SpecialInput(benchmark::State &state, const char *letters) {
 void BM_PeakMemory(benchmark::State &state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(peak_rss_mb());
+  state.counters["before_init_MB"] = g_peak_before_init_mb;
   state.counters["after_init_MB"] = g_peak_after_init_mb;
   state.counters["at_end_MB"] = peak_rss_mb();
 }
@@ -179,7 +182,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "no queries in %s\n", qPrintable(g_queries_file));
     return 1;
   }
-  // Memory is measured before anything else has grown the process.
+  // Memory is measured before anything else has grown the process: the peak
+  // of the host alone (Qt, Google Benchmark, the queries), then after the
+  // first Initialize.
+  g_peak_before_init_mb = peak_rss_mb();
   benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase);
   benchmark::RegisterBenchmark("Typing", BM_Typing);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
