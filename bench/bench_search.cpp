@@ -105,7 +105,10 @@ void BM_Initialize(benchmark::State &state) {
 
 void BM_SearchPhrase(benchmark::State &state) {
   Engine engine;
-  g_peak_after_init_mb = std::max(g_peak_after_init_mb, peak_rss_mb());
+  // The first Initialize of the process only: later runs of this benchmark
+  // open the engine again in a process that has grown with the samples taken.
+  if (0 == g_peak_after_init_mb)
+    g_peak_after_init_mb = peak_rss_mb();
   CallTimes times;
   size_t next = 0;
   for (auto _ : state) {
