@@ -95,6 +95,34 @@ struct ByText {
   }
 };
 
+// Puts the middle - first smallest items of [first, last) at the front in
+// ascending order, the others behind them in some order: the front that
+// std::partial_sort makes, by insertion instead of a heap. An extension wants
+// at most 15 of its items, and most items are refused by one comparison with
+// the largest one kept.
+template <typename Order>
+void select_smallest(LpiItem *first, LpiItem *middle, LpiItem *last, Order order) {
+  if (first == middle)
+    return;
+  auto insert = [first, order](LpiItem *hole, const LpiItem &item) {
+    while (hole > first && order(item, *(hole - 1))) {
+      *hole = *(hole - 1);
+      --hole;
+    }
+    *hole = item;
+  };
+  for (LpiItem *next = first + 1; next < middle; ++next)
+    insert(next, LpiItem(*next));
+  for (LpiItem *next = middle; next < last; ++next) {
+    if (!order(*next, *(middle - 1)))
+      continue;
+    const LpiItem item = *next;
+    // The largest kept item moves behind the front, into the place it leaves.
+    *next = *(middle - 1);
+    insert(middle - 1, item);
+  }
+}
+
 bool is_single_hanzi(const char16 *text, char16 hanzi) {
   return nullptr != text && text[0] == hanzi && 0 == text[1];
 }
@@ -482,7 +510,7 @@ uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s) {
     const bool to_cache = nullptr == dmi_s && spl_trie_->is_half_id(splid);
     const size_t read = to_cache ? kCachedLpiItems : kMaxNodesPerRow;
     const size_t used = std::min<size_t>(lpi_total_, read);
-    std::partial_sort(lpi_items_, lpi_items_ + used, lpi_items_ + lpi_total_, ByScore());
+    select_smallest(lpi_items_, lpi_items_ + used, lpi_items_ + lpi_total_, ByScore());
     if (to_cache)
       lpi_total_ = static_cast<uint32_t>(cache.put(splid, lpi_items_, lpi_total_));
   } else {
