@@ -163,9 +163,10 @@ class ReplTest : public testing::Test {
 };
 
 TEST_F(ReplTest, EveryKeyRedrawsTheWindowAndDigitsPick) {
+  // The window of the whole letters, not of a prefix that may show the same first candidate.
   repl_->type("nihao");
-  ASSERT_TRUE(repl_->wait_for(QStringLiteral("1.你好 "))) << repl_->recent_screen().toStdString();
-  EXPECT_TRUE(repl_->recent_screen().contains(QStringLiteral("pinyin: nihao")));
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: nihao\n1.你好 ")))
+      << repl_->recent_screen().toStdString();
 
   repl_->type("=");
   ASSERT_TRUE(repl_->wait_for(QStringLiteral("[2/"))) << repl_->recent_screen().toStdString();
