@@ -2,9 +2,9 @@
 #include "dictlist.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fileload.h"
 #include "spellingtrie.h"
@@ -105,7 +105,9 @@ bool DictList::counts_are_consistent(QIODevice *device) const {
 }
 
 bool DictList::content_is_consistent() const {
-  std::bitset<0x10000> has_reading;
+  // A byte per code unit rather than a bit: the text check reads it once per
+  // hanzi of the list, and 64 KiB stay in the cache.
+  std::vector<uint8_t> has_reading(0x10000, 0);
   for (uint32_t i = 0; i < single_num_; ++i) {
     if (i > 0 && single_hz_[i] < single_hz_[i - 1])
       return false;
@@ -114,24 +116,58 @@ bool DictList::content_is_consistent() const {
     if (half_id > kHalfSpellingIdNum || !spl_trie_->is_full_id(full_id) ||
         !spl_trie_->half_matches_full(half_id, full_id))
       return false;
-    has_reading.set(single_hz_[i]);
+    has_reading[single_hz_[i]] = 1;
   }
+  return every_unit_has_reading(has_reading.data()) && groups_are_sorted();
+}
 
+bool DictList::every_unit_has_reading(const uint8_t *has_reading) const {
   // Recovering a lemma's spellings asks for the readings of each of its hanzi.
-  const char16 *text_end = lemma_buf_ + len_start_pos_[kMaxLemmaLen];
-  for (const char16 *unit = lemma_buf_; unit < text_end; ++unit) {
-    if (!has_reading[*unit])
+  // The flags are gathered without a branch per unit and tested per block.
+  constexpr uint32_t kBlock = 256;
+  const uint32_t text_len = len_start_pos_[kMaxLemmaLen];
+  for (uint32_t block = 0; block < text_len; block += kBlock) {
+    const char16 *unit = lemma_buf_ + block;
+    const char16 *block_end = lemma_buf_ + std::min(text_len, block + kBlock);
+    uint8_t all_read = 1;
+    for (; unit < block_end; ++unit)
+      all_read &= has_reading[*unit];
+    if (0 == all_read)
       return false;
   }
+  return true;
+}
 
+namespace {
+
+// Whether the lemmas of len units in [begin, end) are in ascending order,
+// equal neighbours allowed; len fixed so that the comparison unrolls.
+template <uint32_t len>
+bool lemmas_ascend(const char16 *begin, const char16 *end) {
+  if (begin == end)
+    return true;
+  for (const char16 *lemma = begin + len; lemma < end; lemma += len) {
+    const char16 *prev = lemma - len;
+    uint32_t unit = 0;
+    while (unit < len && lemma[unit] == prev[unit])
+      ++unit;
+    if (unit < len && lemma[unit] < prev[unit])
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DictList::groups_are_sorted() const {
   // Prefix searches need every group in ascending order.
+  using GroupCheck = bool (*)(const char16 *, const char16 *);
+  static constexpr GroupCheck kChecks[kMaxLemmaLen] = {
+      lemmas_ascend<1>, lemmas_ascend<2>, lemmas_ascend<3>, lemmas_ascend<4>,
+      lemmas_ascend<5>, lemmas_ascend<6>, lemmas_ascend<7>, lemmas_ascend<8>};
   for (uint32_t len = 1; len <= kMaxLemmaLen; ++len) {
-    const char16 *group_end = lemma_buf_ + len_start_pos_[len];
-    for (const char16 *lemma = lemma_buf_ + len_start_pos_[len - 1] + len; lemma < group_end;
-         lemma += len) {
-      if (std::lexicographical_compare(lemma, lemma + len, lemma - len, lemma))
-        return false;
-    }
+    if (!kChecks[len - 1](lemma_buf_ + len_start_pos_[len - 1], lemma_buf_ + len_start_pos_[len]))
+      return false;
   }
   return true;
 }

@@ -96,6 +96,9 @@ class DictList {
   // Singles sorted, readings valid in the spelling table, every hanzi of
   // every lemma has a reading, each length group sorted.
   bool content_is_consistent() const;
+  // Every unit of the lemma text has a flag set in has_reading (65536 flags).
+  bool every_unit_has_reading(const uint8_t *has_reading) const;
+  bool groups_are_sorted() const;
   LemmaIdType id_at_position(const char16 *lemma, uint16_t word_len) const;
 
   bool initialized_ = false;
