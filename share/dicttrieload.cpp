@@ -25,7 +25,30 @@ class PositionSet {
   explicit PositionSet(uint32_t size) : words_((uint64_t{size} + 63) / 64, 0) {}
 
   void insert(uint32_t pos) { words_[pos / 64] |= bit(pos); }
-  bool contains(uint32_t pos) const { return 0 != (words_[pos / 64] & bit(pos)); }
+  // Inserts [begin, end) when none of it is in the set yet; false, leaving
+  // the set as it was, otherwise. end at most size.
+  bool insert_new_range(uint32_t begin, uint32_t end) {
+    if (begin >= end)
+      return true;
+    const uint32_t first = begin / 64;
+    const uint32_t last = (end - 1) / 64;
+    const uint64_t from_begin = ~uint64_t{0} << (begin % 64);
+    const uint64_t to_end = ~uint64_t{0} >> (63 - (end - 1) % 64);
+    if (first == last) {
+      const uint64_t range = from_begin & to_end;
+      if (0 != (words_[first] & range))
+        return false;
+      words_[first] |= range;
+      return true;
+    }
+    if (any_in(begin, end))
+      return false;
+    words_[first] |= from_begin;
+    for (uint32_t word = first + 1; word < last; ++word)
+      words_[word] = ~uint64_t{0};
+    words_[last] |= to_end;
+    return true;
+  }
   // Whether a position of [begin, end) is in the set; end at most size. It
   // reads the range's words, at most 1025 for the longest range of a node.
   bool any_in(uint32_t begin, uint32_t end) const {
@@ -162,14 +185,21 @@ bool DictTrie::verify_dict(LemmaIdType start_id, LemmaIdType end_id) const {
   // when its lemma is not in the list or differs in length from entry e - 1.
   // A node of level n is sound when its first lemma has n hanzi and no entry
   // after the first breaks the run, which reads one word per 64 of its
-  // entries even if nodes share entries.
+  // entries even if nodes share entries. The ids of the current run's length
+  // are [run_first, run_first + run_size); an entry outside it breaks the run,
+  // and a lemma not in the list starts an empty one.
   PositionSet run_breaks(lemma_num_);
-  uint32_t prev_len = 0;
-  for (uint32_t entry = 0; entry < lemma_num_; ++entry) {
-    const LemmaIdType id = lemma_id_at(entry);
-    if (0 != prev_len && has_length(id, prev_len))
+  LemmaIdType run_first = 0;
+  uint32_t run_size = 0;
+  const unsigned char *id_bytes = lemma_ids_;
+  for (uint32_t entry = 0; entry < lemma_num_; ++entry, id_bytes += kLemmaIdSize) {
+    const LemmaIdType id = id_bytes[0] + (static_cast<LemmaIdType>(id_bytes[1]) << 8) +
+                           (static_cast<LemmaIdType>(id_bytes[2]) << 16);
+    if (id - run_first < run_size)
       continue;
-    prev_len = dict_list_->lemma_length_of(id);
+    const uint16_t len = dict_list_->lemma_length_of(id);
+    run_first = 0 == len ? 0 : start_ids[len - 1];
+    run_size = 0 == len ? 0 : start_ids[len] - run_first;
     run_breaks.insert(entry);
   }
   auto lemmas_are_sound = [&](uint32_t homo_1st, uint32_t homo_num, uint32_t level) {
@@ -181,20 +211,25 @@ bool DictTrie::verify_dict(LemmaIdType start_id, LemmaIdType end_id) const {
   // Each deep node must be reached once, from one parent, so the walk stays
   // linear and the levels are exact. A node is marked as its parent's sons
   // are taken, and visited depth first: the path holds one range of sons per
-  // level, at most kMaxLemmaLen - 1 of them.
+  // level, at most kMaxLemmaLen - 1 of them. The sons' ids must be full ids
+  // of this trie in strictly ascending order, so the first bounds them from
+  // below and the last from above.
   PositionSet reached(lma_node_num_ge1_);
+  const uint32_t max_splid = kFullSplIdStart + lma_node_num_le0_ - 2;
+  const LmaNodeGe1 *const nodes = nodes_ge1_;
   auto take_sons = [&](uint32_t son_1st, uint32_t son_num) {
     if (uint64_t{son_1st} + son_num > lma_node_num_ge1_)
       return false;
-    uint32_t prev_splid = 0;
-    for (uint32_t son = son_1st; son < son_1st + son_num; ++son) {
-      const uint16_t splid = nodes_ge1_[son].spl_idx;
-      if (!is_full_range(splid, 1) || splid <= prev_splid || reached.contains(son))
+    if (0 == son_num)
+      return true;
+    const uint32_t son_end = son_1st + son_num;
+    if (nodes[son_1st].spl_idx < kFullSplIdStart || nodes[son_end - 1].spl_idx > max_splid)
+      return false;
+    for (uint32_t son = son_1st + 1; son < son_end; ++son) {
+      if (nodes[son].spl_idx <= nodes[son - 1].spl_idx)
         return false;
-      prev_splid = splid;
-      reached.insert(son);
     }
-    return true;
+    return reached.insert_new_range(son_1st, son_end);
   };
 
   SonRange path[kMaxLemmaLen];
@@ -212,7 +247,7 @@ bool DictTrie::verify_dict(LemmaIdType start_id, LemmaIdType end_id) const {
         --depth;
         continue;
       }
-      const LmaNodeGe1 &son = nodes_ge1_[sons.begin++];
+      const LmaNodeGe1 &son = nodes[sons.begin++];
       const uint32_t level = static_cast<uint32_t>(depth) + 1;
       if (!lemmas_are_sound(homo_1st_off_of(son), son.homo_num, level))
         return false;
