@@ -140,19 +140,34 @@ bool DictList::every_unit_has_reading(const uint8_t *has_reading) const {
 
 namespace {
 
+// Units first to first + count of a lemma as one number, the first unit in
+// the highest bits: numbers compare as the units do, lexicographically.
+template <uint32_t first, uint32_t count>
+uint64_t units_as_number(const char16 *lemma) {
+  uint64_t number = 0;
+  for (uint32_t unit = first; unit < first + count; ++unit)
+    number = (number << 16) | lemma[unit];
+  return number;
+}
+
 // Whether the lemmas of len units in [begin, end) are in ascending order,
-// equal neighbours allowed; len fixed so that the comparison unrolls.
+// equal neighbours allowed. Each lemma is read as two numbers of at most four
+// units, so that a comparison takes no branch per unit.
 template <uint32_t len>
 bool lemmas_ascend(const char16 *begin, const char16 *end) {
+  constexpr uint32_t kHighUnits = len < 4 ? len : 4;
+  constexpr uint32_t kLowUnits = len - kHighUnits;
   if (begin == end)
     return true;
+  uint64_t prev_high = units_as_number<0, kHighUnits>(begin);
+  uint64_t prev_low = units_as_number<kHighUnits, kLowUnits>(begin);
   for (const char16 *lemma = begin + len; lemma < end; lemma += len) {
-    const char16 *prev = lemma - len;
-    uint32_t unit = 0;
-    while (unit < len && lemma[unit] == prev[unit])
-      ++unit;
-    if (unit < len && lemma[unit] < prev[unit])
+    const uint64_t high = units_as_number<0, kHighUnits>(lemma);
+    const uint64_t low = units_as_number<kHighUnits, kLowUnits>(lemma);
+    if (high < prev_high || (high == prev_high && low < prev_low))
       return false;
+    prev_high = high;
+    prev_low = low;
   }
   return true;
 }

@@ -404,6 +404,38 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
   }
 }
 
+// Two lemmas of each length that differ only in their last hanzi (一...一一
+// and 一...一二): a group holding them in the wrong order is refused whatever
+// the place of the difference, one holding two equal neighbours loads.
+TEST_F(DictFileTest, GroupOrderIsDecidedByTheLastDifferingHanzi) {
+  QByteArray lexicon = "一 100 yi\n二 100 er\n";
+  for (int len = 2; len <= 8; ++len) {
+    const QByteArray spellings = QByteArray("yi ").repeated(len - 1);
+    lexicon += QByteArray("一").repeated(len) + " 50 " + spellings + "yi\n";
+    lexicon += QByteArray("一").repeated(len - 1) + "二 40 " + spellings + "er\n";
+  }
+  const QString path = morvane_test::write_test_dict(dir_.path(), lexicon);
+  ASSERT_FALSE(path.isEmpty());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray built = file.readAll();
+  ASSERT_TRUE(open(built));
+
+  for (uint32_t len = 2; len <= 8; ++len) {
+    const DictImage image = DictImage::parse(built);
+    ASSERT_EQ(image.pos[len] - image.pos[len - 1], 2 * len);
+    const size_t second_last = image.pos[len - 1] + 2 * len - 1;
+
+    DictImage swapped = image;
+    std::swap(swapped.text[second_last - len], swapped.text[second_last]);
+    EXPECT_FALSE(open(swapped.bytes())) << "length " << len;
+
+    DictImage equal = image;
+    equal.text[second_last] = equal.text[second_last - len];
+    EXPECT_TRUE(open(equal.bytes())) << "length " << len;
+  }
+}
+
 TEST_F(DictFileTest, DocumentedExampleLoads) {
   // The worked example of docs/formats/system-dictionary.md.
   QByteArray file;
