@@ -29,7 +29,7 @@ HANDBOOK_VERSION=11.20220922
 CORPUS_MIN_COUNT=2
 # Merge parameters chosen on the development set (see README.md); arguments
 # given to this script come after them and win.
-MERGE_OPTIONS="--corpus-weight 100 --single-corpus-weight 75 --phrase-weight 100 --pair-min-count 2 --triple-min-count 2 --max-lemmas 275000"
+MERGE_OPTIONS="--corpus-weight 200 --single-corpus-weight 75 --single-list-floor 70 --phrase-weight 100 --pair-min-count 2 --triple-min-count 2 --max-lemmas 275000"
 
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"

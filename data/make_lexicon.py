@@ -12,7 +12,8 @@ Steps:
      bounding the frequencies that misdecoded text gave some hanzi;
   2. read every word in context with the annotator (annotate.mjs);
   3. give each hanzi one lemma per reading, the reading's share estimated
-     from how often the words use it, weighted by the words' frequencies;
+     from how often the words use it, weighted by the words' frequencies, and
+     kept above a floor taken from the word list alone (--single-list-floor);
   4. keep all single hanzi and the most frequent words up to --max-lemmas.
 
 Everything is integer arithmetic and sorted with total orders, so the same
@@ -287,6 +288,13 @@ def build(args):
     readings = {t: s for t, s in context.items() if plain_reading(t, s)}
 
     singles = single_hanzi_lemmas(words, readings, args.single_floor, args.alone_share)
+    if args.single_list_floor:
+        # The technical corpus hardly has 我, 你, 吗 or 再, so merging it sinks
+        # them so far that a two-hanzi word (卧室) beats 我 + 是. Each reading
+        # keeps at least the given percent of what the word list alone gives it.
+        listed = single_hanzi_lemmas(word_list, readings, args.single_floor, args.alone_share)
+        for key, freq in singles.items():
+            singles[key] = max(freq, args.single_list_floor * listed.get(key, 0) // 100)
     kept = select_words(words, word_list, readings, args.max_lemmas - len(singles))
     lemmas = collections.Counter(singles)
     for text in kept:
@@ -342,6 +350,9 @@ def main():
                         " hanzi gets if that is more than its list frequency")
     parser.add_argument("--single-corpus-weight", type=int, default=0,
                         help="percent of a single hanzi's frequency taken from the corpus")
+    parser.add_argument("--single-list-floor", type=int, default=0,
+                        help="least percent of what the word list alone gives a single-hanzi"
+                        " reading that it keeps after the corpus is merged in")
     parser.add_argument("--phrase-weight", type=int, default=0,
                         help="percent of a phrase's scaled corpus count it gets as frequency")
     parser.add_argument("--pair-min-count", type=int, default=3,
