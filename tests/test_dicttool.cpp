@@ -95,6 +95,20 @@ TEST_F(DictToolTest, LookupListsTheLemmasOfFullAndHalfSpellings) {
   }
 }
 
+TEST_F(DictToolTest, LookupListsTheMostFrequentLemmaFirstAcrossSpellings) {
+  // zh'g matches 炸糕 (ZhA GAO) before 中国 (ZhONG GUO) in the trie's order.
+  ASSERT_TRUE(write_file(lexicon_,
+                         "炸 1 zha\n糕 1 gao\n炸糕 2 zha gao\n"
+                         "中 1 zhong\n国 1 guo\n中国 9 zhong guo\n"));
+  ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
+  const ToolRun lookup = run_tool({"lookup", dict_, "zh'g"});
+  ASSERT_EQ(lookup.exit_code, 0) << lookup.err.toStdString();
+  QStringList texts;
+  for (const QString &line : lookup.out.split('\n', Qt::SkipEmptyParts).mid(1))
+    texts << line.section('\t', 0, 0);
+  EXPECT_EQ(texts, (QStringList{"中国", "炸糕"}));
+}
+
 TEST_F(DictToolTest, LookupFailsForLettersWithoutLemmasOrSpellings) {
   ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
   for (const char *letters :

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // morvane-dict lookup FILE LETTERS
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ int look_up(const QString &path, const QByteArray &letters) {
   std::vector<ime_pinyin::LpiItem> items(kMaxLookupItems);
   const size_t found = dict.lookup_lemmas(splids.data(), static_cast<uint16_t>(splids.size()),
                                           items.data(), items.size());
+  // Most likely first: a lower score is a higher frequency.
+  std::stable_sort(
+      items.begin(), items.begin() + static_cast<std::ptrdiff_t>(found),
+      [](const ime_pinyin::LpiItem &a, const ime_pinyin::LpiItem &b) { return a.score < b.score; });
   for (size_t i = 0; i < found; ++i) {
     ime_pinyin::char16 text[kMaxLemmaLen + 1];
     const uint16_t length = dict.lemma_string(items[i].id, text, kMaxLemmaLen + 1);
