@@ -105,10 +105,6 @@ void BM_Initialize(benchmark::State &state) {
 
 void BM_SearchPhrase(benchmark::State &state) {
   Engine engine;
-  // The first Initialize of the process only: later runs of this benchmark
-  // open the engine again in a process that has grown with the samples taken.
-  if (0 == g_peak_after_init_mb)
-    g_peak_after_init_mb = peak_rss_mb();
   CallTimes times;
   size_t next = 0;
   for (auto _ : state) {
@@ -185,10 +181,14 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "no queries in %s\n", qPrintable(g_queries_file));
     return 1;
   }
-  // Memory is measured before anything else has grown the process: the peak
-  // of the host alone (Qt, Google Benchmark, the queries), then after the
-  // first Initialize.
+  // Memory is measured before anything else has grown the process, whichever
+  // benchmarks run: the peak of the host alone (Qt, Google Benchmark, the
+  // queries), then after the process's first Initialize.
   g_peak_before_init_mb = peak_rss_mb();
+  {
+    Engine engine;
+    g_peak_after_init_mb = peak_rss_mb();
+  }
   benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase);
   benchmark::RegisterBenchmark("Typing", BM_Typing);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
