@@ -25,30 +25,6 @@ class PositionSet {
   explicit PositionSet(uint32_t size) : words_((uint64_t{size} + 63) / 64, 0) {}
 
   void insert(uint32_t pos) { words_[pos / 64] |= bit(pos); }
-  // Inserts [begin, end) when none of it is in the set yet; false, leaving
-  // the set as it was, otherwise. end at most size.
-  bool insert_new_range(uint32_t begin, uint32_t end) {
-    if (begin >= end)
-      return true;
-    const uint32_t first = begin / 64;
-    const uint32_t last = (end - 1) / 64;
-    const uint64_t from_begin = ~uint64_t{0} << (begin % 64);
-    const uint64_t to_end = ~uint64_t{0} >> (63 - (end - 1) % 64);
-    if (first == last) {
-      const uint64_t range = from_begin & to_end;
-      if (0 != (words_[first] & range))
-        return false;
-      words_[first] |= range;
-      return true;
-    }
-    if (any_in(begin, end))
-      return false;
-    words_[first] |= from_begin;
-    for (uint32_t word = first + 1; word < last; ++word)
-      words_[word] = ~uint64_t{0};
-    words_[last] |= to_end;
-    return true;
-  }
   // Whether a position of [begin, end) is in the set; end at most size. It
   // reads the range's words, at most 1025 for the longest range of a node.
   bool any_in(uint32_t begin, uint32_t end) const {
@@ -209,56 +185,86 @@ bool DictTrie::verify_dict(LemmaIdType start_id, LemmaIdType end_id) const {
   };
 
   // Each deep node must be reached once, from one parent, so the walk stays
-  // linear and the levels are exact. A node is marked as its parent's sons
-  // are taken, and visited depth first: the path holds one range of sons per
-  // level, at most kMaxLemmaLen - 1 of them. The sons' ids must be full ids
-  // of this trie in strictly ascending order, so the first bounds them from
-  // below and the last from above.
-  PositionSet reached(lma_node_num_ge1_);
+  // linear and the levels are exact. A node's level is recorded as its
+  // parent's sons are taken (0: not reached yet), and the deep nodes are
+  // visited in file order, which reads them and their lemma entries
+  // sequentially. Sons that lie behind the node the scan is at are visited
+  // at once, depth first: that path holds one range of sons per level, at
+  // most kMaxLemmaLen - 1 of them. The sons' ids must be full ids of this
+  // trie in strictly ascending order.
+  std::vector<uint8_t> levels(lma_node_num_ge1_, 0);
   const uint32_t max_splid = kFullSplIdStart + lma_node_num_le0_ - 2;
   const LmaNodeGe1 *const nodes = nodes_ge1_;
-  auto take_sons = [&](uint32_t son_1st, uint32_t son_num) {
+  // A node's mark is its level, with kFirstSon when it is the first of its
+  // parent's sons. The order of the sons is checked as each is visited
+  // against the node before it, which is then still in the cache, rather
+  // than when the parent takes them, which would read ahead in the file.
+  constexpr uint8_t kFirstSon = 0x80;
+  static_assert(kMaxLemmaLen < kFirstSon, "a level fits below the flag");
+  auto take_sons = [&](uint32_t son_1st, uint32_t son_num, uint32_t level) {
     if (uint64_t{son_1st} + son_num > lma_node_num_ge1_)
       return false;
     if (0 == son_num)
       return true;
     const uint32_t son_end = son_1st + son_num;
-    if (nodes[son_1st].spl_idx < kFullSplIdStart || nodes[son_end - 1].spl_idx > max_splid)
-      return false;
-    for (uint32_t son = son_1st + 1; son < son_end; ++son) {
-      if (nodes[son].spl_idx <= nodes[son - 1].spl_idx)
-        return false;
+    // Marked before the test, which costs nothing when the file is refused,
+    // in one loop without an early exit.
+    uint8_t reached = 0;
+    for (uint32_t son = son_1st; son < son_end; ++son) {
+      reached |= levels[son];
+      levels[son] = static_cast<uint8_t>(level);
     }
-    return reached.insert_new_range(son_1st, son_end);
+    if (0 != reached)
+      return false;
+    levels[son_1st] |= kFirstSon;
+    return true;
   };
 
-  SonRange path[kMaxLemmaLen];
   for (uint32_t pos = 1; pos < lma_node_num_le0_; ++pos) {
     const LmaNodeLe0 &node = root_[pos];
     if (!lemmas_are_sound(node.homo_1st_off, node.homo_num, 1) ||
-        !take_sons(node.son_1st_off, node.son_num))
+        !take_sons(node.son_1st_off, node.son_num, 2))
       return false;
-    // The sons in path[k] are of level k + 2.
-    path[0] = {node.son_1st_off, node.son_1st_off + node.son_num};
-    size_t depth = 1;
+  }
+
+  SonRange behind[kMaxLemmaLen];
+  size_t depth = 0;
+  // Checks a reached deep node and takes its sons; those before cursor, the
+  // scan's position, go on the path.
+  auto visit = [&](uint32_t index, uint32_t cursor) {
+    const LmaNodeGe1 &node = nodes[index];
+    const uint32_t level = levels[index] & ~kFirstSon;
+    if (node.spl_idx < kFullSplIdStart || node.spl_idx > max_splid ||
+        (0 == (levels[index] & kFirstSon) && node.spl_idx <= nodes[index - 1].spl_idx))
+      return false;
+    if (!lemmas_are_sound(homo_1st_off_of(node), node.homo_num, level))
+      return false;
+    if (0 == node.son_num)
+      return true;
+    // Index 0 can only be the first son of a first-level node; no lemma is
+    // longer than kMaxLemmaLen.
+    const uint32_t son_1st = son_1st_off_of(node);
+    if (0 == son_1st || level >= kMaxLemmaLen || !take_sons(son_1st, node.son_num, level + 1))
+      return false;
+    if (son_1st < cursor)
+      behind[depth++] = {son_1st, son_1st + node.son_num};
+    return true;
+  };
+  for (uint32_t cursor = 0; cursor < lma_node_num_ge1_; ++cursor) {
+    // A node not reached yet is either reached later from a parent further
+    // on, and then visited from the path, or never looked up.
+    if (0 == levels[cursor])
+      continue;
+    if (!visit(cursor, cursor))
+      return false;
     while (depth > 0) {
-      SonRange &sons = path[depth - 1];
+      SonRange &sons = behind[depth - 1];
       if (sons.begin == sons.end) {
         --depth;
         continue;
       }
-      const LmaNodeGe1 &son = nodes[sons.begin++];
-      const uint32_t level = static_cast<uint32_t>(depth) + 1;
-      if (!lemmas_are_sound(homo_1st_off_of(son), son.homo_num, level))
+      if (!visit(sons.begin++, cursor))
         return false;
-      if (0 == son.son_num)
-        continue;
-      // Index 0 can only be the first son of a first-level node; no lemma is
-      // longer than kMaxLemmaLen.
-      const uint32_t grandson_1st = son_1st_off_of(son);
-      if (0 == grandson_1st || level >= kMaxLemmaLen || !take_sons(grandson_1st, son.son_num))
-        return false;
-      path[depth++] = {grandson_1st, grandson_1st + son.son_num};
     }
   }
   return true;

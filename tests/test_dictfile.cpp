@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dicttrie.h"
@@ -402,6 +404,85 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
     EXPECT_FALSE(open(image.bytes())) << mutation.name;
     expect_empty();
   }
+}
+
+// The image with its runs of deep sons stored in reverse order but for the
+// first (index 0 must stay a first-level node's first son), so that deep
+// nodes mostly come before their parents; the trie is the same.
+DictImage with_son_runs_reversed(DictImage d) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // first son, son count
+  for (size_t i = 1; i < d.le0.size(); ++i) {
+    if (d.le0[i].son_num > 0)
+      runs.emplace_back(d.le0[i].son_1st_off, d.le0[i].son_num);
+  }
+  for (const LmaNodeGe1 &node : d.ge1) {
+    if (node.son_num > 0)
+      runs.emplace_back(son_1st_off_of(node), node.son_num);
+  }
+  std::sort(runs.begin(), runs.end());
+  std::reverse(runs.begin() + 1, runs.end());
+  std::vector<uint32_t> new_index(d.ge1.size());
+  std::vector<LmaNodeGe1> nodes;
+  for (const auto &run : runs) {
+    for (uint32_t old = run.first; old < run.first + run.second; ++old) {
+      new_index[old] = static_cast<uint32_t>(nodes.size());
+      nodes.push_back(d.ge1[old]);
+    }
+  }
+  if (nodes.size() != d.ge1.size())
+    throw std::string("the deep nodes are not exactly the runs of sons");
+  for (size_t i = 1; i < d.le0.size(); ++i) {
+    if (d.le0[i].son_num > 0)
+      d.le0[i].son_1st_off = new_index[d.le0[i].son_1st_off];
+  }
+  for (LmaNodeGe1 &node : nodes) {
+    if (node.son_num > 0)
+      set_son_1st_off(&node, new_index[son_1st_off_of(node)]);
+  }
+  d.ge1 = nodes;
+  return d;
+}
+
+TEST_F(DictFileTest, DeepNodesMayComeBeforeTheirParents) {
+  ASSERT_TRUE(open(good_));
+  const DictImage good = DictImage::parse(good_);
+  std::vector<std::vector<uint16_t>> paths;
+  for (LemmaIdType id = good.ids[0]; id < good.ids[8]; ++id) {
+    uint16_t splids[kMaxLemmaLen];
+    const uint16_t len = dict_.lemma_spelling_ids(id, splids, kMaxLemmaLen, false);
+    ASSERT_GT(len, 0) << id;
+    paths.emplace_back(splids, splids + len);
+  }
+
+  const DictImage reordered = with_son_runs_reversed(good);
+  ASSERT_NE(reordered.bytes(), good_);
+  ASSERT_TRUE(open(reordered.bytes()));
+  for (LemmaIdType id = good.ids[0]; id < good.ids[8]; ++id) {
+    std::vector<uint16_t> &path = paths[id - good.ids[0]];
+    EXPECT_TRUE(dict_.path_has_lemma(path.data(), static_cast<uint16_t>(path.size()), id)) << id;
+  }
+
+  // The checks hold for sons met before their parent: a second parent, and
+  // a son with a half id, are refused there too.
+  DictImage two_parents = reordered;
+  const LmaNodeGe1 parent = two_parents.deep_parent();
+  const uint32_t sons = son_1st_off_of(parent);
+  for (uint32_t i = 0; i < two_parents.ge1.size(); ++i) {
+    LmaNodeGe1 &node = two_parents.ge1[i];
+    if (node.son_num == 0 && (i < sons || i >= sons + parent.son_num)) {
+      set_son_1st_off(&node, sons);
+      node.son_num = 1;
+      break;
+    }
+  }
+  ASSERT_NE(two_parents.bytes(), reordered.bytes());
+  EXPECT_FALSE(open(two_parents.bytes()));
+  expect_empty();
+
+  DictImage unordered = reordered;
+  unordered.ge1[son_1st_off_of(unordered.deep_parent())].spl_idx = 2;
+  EXPECT_FALSE(open(unordered.bytes()));
+  expect_empty();
 }
 
 // Two lemmas of each length that differ only in their last hanzi (一...一一
