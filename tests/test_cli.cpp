@@ -7,22 +7,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <ostream>
 
 #include "testpaths.h"
+#include "toolrun.h"
 
 namespace {
 
 const QString kTool = QStringLiteral(MORVANE_TOOLS_BIN_DIR "/morvane/morvane");
 
-struct ToolRun {
-  int status;
-  QString out;
-  QString err;
-};
+using morvane_test::ToolRun;
 
 class CliTest : public testing::Test {
  protected:
@@ -34,16 +31,7 @@ class CliTest : public testing::Test {
     if (with_dictionaries)
       arguments << QStringLiteral("--sys-dict") << QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT)
                 << QStringLiteral("--user-dict") << dir_.filePath(QStringLiteral("user.dict"));
-    QProcess process;
-    process.setProcessEnvironment(environment_);
-    process.start(kTool, arguments);
-    EXPECT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return morvane_test::run_tool(kTool, arguments, input, environment_);
   }
 
   QString write_file(const QString &name, const QByteArray &content) {
@@ -61,7 +49,7 @@ class CliTest : public testing::Test {
 TEST_F(CliTest, SearchPrintsTheSevenLinesOfEachQuery) {
   const ToolRun result =
       run({QStringLiteral("search"), QStringLiteral("nihao"), QStringLiteral("zhongguo")});
-  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
   const QStringList lines = result.out.split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 15);  // two results, then the empty rest after the last line feed
   EXPECT_EQ(lines[0], QStringLiteral("srcSpelling: nihao"));
@@ -79,7 +67,7 @@ TEST_F(CliTest, JsonPrintsOneObjectALineForTheRequestedPage) {
       run({QStringLiteral("search"), QStringLiteral("--json"), QStringLiteral("--page"),
            QStringLiteral("1"), QStringLiteral("--page-size"), QStringLiteral("3"),
            QStringLiteral("nihao")});
-  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
   ASSERT_TRUE(result.out.endsWith(QLatin1Char('\n')));
   ASSERT_EQ(result.out.count(QLatin1Char('\n')), 1);
   const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
@@ -95,11 +83,11 @@ TEST_F(CliTest, BatchPrintsOneSentenceALineFromFileOrStandardInput) {
   const QString expected = QStringLiteral("你好\n\n中国\n我是中国人\n");
   const QString file = write_file(QStringLiteral("queries.txt"), queries);
   const ToolRun from_file = run({QStringLiteral("search"), QStringLiteral("--batch"), file});
-  EXPECT_EQ(from_file.status, 0) << from_file.err.toStdString();
+  EXPECT_EQ(from_file.exit_code, 0) << from_file.err.toStdString();
   EXPECT_EQ(from_file.out, expected);
   const ToolRun from_stdin =
       run({QStringLiteral("search"), QStringLiteral("--batch"), QStringLiteral("-")}, queries);
-  EXPECT_EQ(from_stdin.status, 0) << from_stdin.err.toStdString();
+  EXPECT_EQ(from_stdin.exit_code, 0) << from_stdin.err.toStdString();
   EXPECT_EQ(from_stdin.out, expected);
 }
 
@@ -107,7 +95,7 @@ TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
   const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--json"),
                               QStringLiteral("--batch"), QStringLiteral("-")},
                              "nihao\nzhongguo\n");
-  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
   const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
   const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
@@ -122,7 +110,7 @@ TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {
   const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"), missing,
                               QStringLiteral("--user-dict"), user, QStringLiteral("nihao")},
                              QByteArray(), false);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.out.isEmpty());
   EXPECT_EQ(result.err,
             QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2\n")
@@ -135,8 +123,8 @@ TEST_F(CliTest, DebugLogsTheEngineFailuresASearchAbsorbs) {
   const QString letters(60, QLatin1Char('z'));
   const ToolRun quiet = run({QStringLiteral("search"), letters});
   const ToolRun debug = run({QStringLiteral("search"), QStringLiteral("--debug"), letters});
-  ASSERT_EQ(quiet.status, 0) << quiet.err.toStdString();
-  ASSERT_EQ(debug.status, 0) << debug.err.toStdString();
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.err.toStdString();
+  ASSERT_EQ(debug.exit_code, 0) << debug.err.toStdString();
   EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
   EXPECT_TRUE(debug.err.contains(QStringLiteral("Assertion failed: "))) << debug.err.toStdString();
   EXPECT_EQ(debug.out, quiet.out);
@@ -156,7 +144,7 @@ class UsageTest : public CliTest, public testing::WithParamInterface<UsageCase> 
 
 TEST_P(UsageTest, UsageErrorsExitWithStatusTwo) {
   const ToolRun result = run(GetParam().arguments);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_TRUE(result.out.isEmpty());
   EXPECT_TRUE(result.err.contains(QStringLiteral("Usage: morvane"))) << result.err.toStdString();
 }
@@ -182,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, HelpNamesTheDefaultPageSize) {
   const ToolRun result =
       run({QStringLiteral("search"), QStringLiteral("--help")}, QByteArray(), false);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(
       result.out.contains(QStringLiteral("--page-size N       candidates per page (default 10)")));
 }
@@ -192,7 +180,7 @@ TEST_F(CliTest, DefaultUserDictionaryFolderIsCreatedUnderTheDataHome) {
   const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"),
                               QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT), QStringLiteral("nihao")},
                              QByteArray(), false);
-  EXPECT_EQ(result.status, 0) << result.err.toStdString();
+  EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
   EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("data/morvane/user.dict"))));
 }
 
@@ -201,7 +189,7 @@ TEST_F(CliTest, BundledDictionaryIsFoundNextToTheBuildTree) {
       run({QStringLiteral("search"), QStringLiteral("--user-dict"),
            dir_.filePath(QStringLiteral("user.dict")), QStringLiteral("zhongguo")},
           QByteArray(), false);
-  EXPECT_EQ(result.status, 0) << result.err.toStdString();
+  EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
   EXPECT_TRUE(result.out.contains(QStringLiteral("candidates: 中国,")));
 }
 
@@ -209,7 +197,7 @@ TEST_F(CliTest, ReplWithoutTerminalPrintsNumberedCandidatesALine) {
   const ToolRun result =
       run({QStringLiteral("repl"), QStringLiteral("--page-size"), QStringLiteral("3")},
           "nihao\nzhongguo\n");
-  ASSERT_EQ(result.status, 0) << result.err.toStdString();
+  ASSERT_EQ(result.exit_code, 0) << result.err.toStdString();
   const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("nihao: 1.你好 2."))) << lines[0].toStdString();

@@ -3,33 +3,19 @@
 // folder and on the bundled dictionary.
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "testpaths.h"
+#include "toolrun.h"
 
 namespace {
 
-struct ToolRun {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
+using morvane_test::ToolRun;
 
 ToolRun run_tool(const QStringList &args) {
-  QProcess process;
-  process.start(QStringLiteral(MORVANE_DICT_TOOL), args);
-  ToolRun run;
-  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-    ADD_FAILURE() << "morvane-dict did not finish: " << process.errorString().toStdString();
-    return run;
-  }
-  run.exit_code = process.exitCode();
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
+  return morvane_test::run_tool(QStringLiteral(MORVANE_DICT_TOOL), args);
 }
 
 bool write_file(const QString &path, const QByteArray &bytes) {

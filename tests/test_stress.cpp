@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -25,6 +24,7 @@
 #include "searchcheck.h"
 #include "spellingtrie.h"
 #include "testpaths.h"
+#include "toolrun.h"
 #include "userdict.h"
 #include "userfilecheck.h"
 
@@ -124,14 +124,12 @@ class StressTest : public testing::Test {
   // Runs morvane-dict user over the bundled dictionary and the user
   // dictionary, which it changes and writes back before it ends.
   void run_tool(const QStringList &args) {
-    QProcess tool;
-    tool.start(QStringLiteral(MORVANE_DICT_TOOL),
-               QStringList{"user", "--sys-dict", MORVANE_BUNDLED_SYSTEM_DICT,
-                           QFile::decodeName(user_path_)}
-                   << args);
-    ASSERT_TRUE(tool.waitForFinished(60000)) << tool.errorString().toStdString();
-    ASSERT_EQ(QProcess::NormalExit, tool.exitStatus());
-    ASSERT_EQ(0, tool.exitCode()) << tool.readAllStandardError().toStdString();
+    const morvane_test::ToolRun run =
+        morvane_test::run_tool(QStringLiteral(MORVANE_DICT_TOOL),
+                               QStringList{"user", "--sys-dict", MORVANE_BUNDLED_SYSTEM_DICT,
+                                           QFile::decodeName(user_path_)}
+                                   << args);
+    ASSERT_EQ(0, run.exit_code) << run.err.toStdString();
   }
 
   // Imports new words with the tool, then removes one of the words held.

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,15 +12,12 @@
 #include "dicttrie.h"
 #include "testdict.h"
 #include "testpaths.h"
+#include "toolrun.h"
 #include "userdict.h"
 
 namespace {
 
-struct ToolRun {
-  int exit_code = -1;
-  QString out;
-  QString err;
-};
+using morvane_test::ToolRun;
 
 class UserCommandsTest : public testing::Test {
  protected:
@@ -41,17 +37,7 @@ class UserCommandsTest : public testing::Test {
     if (own_system_dict)
       all << "--sys-dict" << system_dict_;
     all << user_dict_ << args;
-    QProcess process;
-    process.start(QStringLiteral(MORVANE_DICT_TOOL), all);
-    ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-      ADD_FAILURE() << "morvane-dict did not finish: " << process.errorString().toStdString();
-      return run;
-    }
-    run.exit_code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return morvane_test::run_tool(QStringLiteral(MORVANE_DICT_TOOL), all);
   }
 
   QStringList listed() const {
