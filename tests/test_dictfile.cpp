@@ -18,8 +18,8 @@
 #include "dicttrie.h"
 #include "lpicache.h"
 #include "spellingtrie.h"
-#include "support/testdict.h"
 #include "systemdict_helpers.h"
+#include "testdict.h"
 #include "unigramtable.h"
 
 using namespace ime_pinyin;

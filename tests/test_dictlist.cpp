@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "spellingtrie.h"
-#include "support/testdict.h"
 #include "systemdict_helpers.h"
+#include "testdict.h"
 
 using namespace ime_pinyin;
 using namespace systemdict_test;

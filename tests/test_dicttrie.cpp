@@ -11,8 +11,8 @@
 #include <string>
 
 #include "lpicache.h"
-#include "support/testdict.h"
 #include "systemdict_helpers.h"
+#include "testdict.h"
 #include "unigramtable.h"
 
 using namespace ime_pinyin;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "spellingtable.h"
+#include "testspellings.h"
 
 using ime_pinyin::SpellingParser;
 using spelling_test::full_id;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "spellingtable.h"
+#include "testspellings.h"
 
 using ime_pinyin::kFullSplIdStart;
 using ime_pinyin::SpellingTrie;

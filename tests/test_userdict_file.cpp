@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "test_userdict_fixture.h"
+#include "userdict_fixture.h"
 
 namespace userdict_test {
 namespace {

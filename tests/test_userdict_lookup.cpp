@@ -3,7 +3,7 @@
 // need-more flag of an extension step, scores, and removed lemmas.
 #include <algorithm>
 
-#include "test_userdict_fixture.h"
+#include "userdict_fixture.h"
 
 namespace userdict_test {
 namespace {

@@ -3,7 +3,7 @@
 // trailer's limits, and prediction.
 #include <QFileInfo>
 
-#include "test_userdict_fixture.h"
+#include "userdict_fixture.h"
 
 namespace userdict_test {
 namespace {

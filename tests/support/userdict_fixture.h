@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "spellingtable.h"
+#include "testspellings.h"
 #include "userdict.h"
 
 namespace userdict_test {
