@@ -13,14 +13,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
+
+#include "benchsupport.h"
 
 namespace {
 
@@ -32,14 +31,7 @@ double g_peak_after_init_mb = 0;
 
 // Peak resident set size of the process so far, in MB.
 double peak_rss_mb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:"))
-      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  }
-  return 0;
+  return bench::proc_self_kb("status", "VmHWM") / 1024.0;
 }
 
 // Collects the duration of single calls and reports their median and p99.
@@ -56,9 +48,8 @@ class CallTimes {
   void report(benchmark::State &state) {
     if (samples_.empty())
       return;
-    std::sort(samples_.begin(), samples_.end());
-    state.counters["median_us"] = samples_[samples_.size() / 2];
-    state.counters["p99_us"] = samples_[std::min(samples_.size() - 1, samples_.size() * 99 / 100)];
+    state.counters["median_us"] = bench::percentile(samples_, 0.5);
+    state.counters["p99_us"] = bench::percentile(samples_, 0.99);
     state.counters["calls"] = static_cast<double>(samples_.size());
   }
 
@@ -82,10 +73,10 @@ class Engine {
   }
   ~Engine() { Morvane::Destroy(); }
 
-  bool search(const QString &letters) {
+  bool search(const QString &letters, int page_size = 10) {
     Morvane::SearchInArg in;
     in.imeType = 1;
-    in.pageCandsSize = 10;
+    in.pageCandsSize = page_size;
     in.spelling = letters;
     return Morvane::SearchByPinyin(in, out_, err_);
   }
@@ -103,27 +94,31 @@ void BM_Initialize(benchmark::State &state) {
   times.report(state);
 }
 
+// Whole phrases, one page of state.range(0) candidates each.
 void BM_SearchPhrase(benchmark::State &state) {
   Engine engine;
   CallTimes times;
+  const int page_size = static_cast<int>(state.range(0));
   size_t next = 0;
   for (auto _ : state) {
     const QString &query = g_queries[next++ % g_queries.size()];
-    times.time([&] { benchmark::DoNotOptimize(engine.search(query)); });
+    times.time([&] { benchmark::DoNotOptimize(engine.search(query, page_size)); });
   }
   times.report(state);
 }
 
-// The searches a host makes while a phrase is typed: every prefix, one key at a time.
+// The searches a host makes while a phrase is typed: every prefix, one key at
+// a time, one page of state.range(0) candidates each.
 void BM_Typing(benchmark::State &state) {
   Engine engine;
   CallTimes times;
+  const int page_size = static_cast<int>(state.range(0));
   size_t next = 0;
   for (auto _ : state) {
     const QString &query = g_queries[next++ % g_queries.size()];
     for (int len = 1; len <= query.size(); ++len) {
       const QString prefix = query.left(len);
-      times.time([&] { benchmark::DoNotOptimize(engine.search(prefix)); });
+      times.time([&] { benchmark::DoNotOptimize(engine.search(prefix, page_size)); });
     }
   }
   times.report(state);
@@ -160,24 +155,12 @@ void take_own_arguments(int &argc, char **argv) {
   argc = kept;
 }
 
-bool read_queries() {
-  QFile file(g_queries_file);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-    return false;
-  QTextStream in(&file);
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (!line.isEmpty() && !line.startsWith('#'))
-      g_queries.push_back(line);
-  }
-  return !g_queries.empty();
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   take_own_arguments(argc, argv);
-  if (!read_queries()) {
+  g_queries = bench::read_queries(g_queries_file);
+  if (g_queries.empty()) {
     std::fprintf(stderr, "no queries in %s\n", qPrintable(g_queries_file));
     return 1;
   }
@@ -189,8 +172,9 @@ int main(int argc, char **argv) {
     Engine engine;
     g_peak_after_init_mb = peak_rss_mb();
   }
-  benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase);
-  benchmark::RegisterBenchmark("Typing", BM_Typing);
+  // A front end shows a page of 5 to 10 candidates; 1 is the least a search returns.
+  benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase)->ArgName("page")->Arg(10)->Arg(1);
+  benchmark::RegisterBenchmark("Typing", BM_Typing)->ArgName("page")->Arg(10)->Arg(1);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
   benchmark::RegisterBenchmark("Special/initials_zgrm", BM_SpecialInput, "zgrm");
   benchmark::RegisterBenchmark("Special/letters_39", BM_SpecialInput,

@@ -13,37 +13,20 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-namespace {
-
-std::vector<QString> read_queries(const char *path) {
-  std::vector<QString> queries;
-  QFile file(QString::fromLocal8Bit(path));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-    return queries;
-  QTextStream in(&file);
-  while (!in.atEnd()) {
-    const QString line = in.readLine().trimmed();
-    if (!line.isEmpty() && !line.startsWith('#'))
-      queries.push_back(line);
-  }
-  return queries;
-}
-
-}  // namespace
+#include "benchsupport.h"
 
 int main(int argc, char **argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: %s SYSTEM_DICT QUERY_FILE phrase|typing|init REPEATS\n", argv[0]);
     return 2;
   }
-  const std::vector<QString> queries = read_queries(argv[2]);
+  const std::vector<QString> queries = bench::read_queries(QString::fromLocal8Bit(argv[2]));
   const char *mode = argv[3];
   const int repeats = std::atoi(argv[4]);
   if (queries.empty() || repeats < 1) {
