@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "spellingparser.h"
 
+#include "spellingexpansion.h"
 #include "spellingtrie.h"
 
 namespace ime_pinyin {
@@ -107,6 +108,17 @@ uint16_t SpellingParser::walk(const char *letters, uint16_t len,
 }
 
 uint16_t SpellingParser::single_id(const char *splstr, uint16_t str_len, bool *is_pre) {
+  const uint16_t id = exact_single_id(splstr, str_len, is_pre);
+  if (id != 0 || is_pre == nullptr || splstr == nullptr || expansion_ == nullptr ||
+      !expansion_->has_corrections())
+    return id;
+  bool begins_form = false;
+  const uint16_t corrected = expansion_->correction_id(splstr, str_len, &begins_form);
+  *is_pre = *is_pre || begins_form;
+  return corrected;
+}
+
+uint16_t SpellingParser::exact_single_id(const char *splstr, uint16_t str_len, bool *is_pre) {
   if (is_pre == nullptr)
     return 0;
   // The answer of a greedy split into at most two spellings: one id that ends

@@ -7,6 +7,7 @@
 
 namespace ime_pinyin {
 
+class SpellingExpansion;
 class SpellingTrie;
 struct SpellingTrieNode;
 
@@ -26,16 +27,24 @@ class SpellingParser {
                  uint16_t max_size, bool &last_is_pre);
 
   // The one spelling id (full or half) that covers all the letters, or 0;
-  // *is_pre as parse with room for two ids gives it.
+  // *is_pre as parse with room for two ids gives it. With corrections in the
+  // expansion, letters that are no spelling but a misspelt form give its
+  // correction id, and letters that begin a misspelt form count as a prefix.
   uint16_t single_id(const char *splstr, uint16_t str_len, bool *is_pre);
 
+  // The expansion whose corrections single_id uses (not owned); null for none.
+  void set_expansion(const SpellingExpansion *expansion) { expansion_ = expansion; }
+
  private:
+  uint16_t exact_single_id(const char *splstr, uint16_t str_len, bool *is_pre);
+
   // Follows the letters down the trie from the root as one spelling, up to
   // the first separator or letter without a son; returns how many it followed
   // and leaves the node reached in *node (the root when none).
   uint16_t walk(const char *letters, uint16_t len, const SpellingTrieNode **node) const;
 
   const SpellingTrie *spl_trie_;
+  const SpellingExpansion *expansion_ = nullptr;
 };
 
 }  // namespace ime_pinyin
