@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "calllock.h"
 #include "decoderfront.h"
 #include "morvane.h"
 
@@ -140,6 +141,7 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
 }  // namespace
 
 bool Initialize(const InitArg &arg, Error &err) {
+  const auto lock = take_call_lock();
   err.clear();
   g_isDebug = arg.isDebug;
   QStringList lines;
@@ -165,6 +167,7 @@ bool Initialize(const InitArg &arg, Error &err) {
 }
 
 bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) {
+  const auto lock = take_call_lock();
   outArg.clear();
   err.clear();
   outArg.srcSpelling = inArg.spelling;
@@ -193,6 +196,7 @@ bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) 
 }
 
 void Destroy() {
+  const auto lock = take_call_lock();
   if (g_pinyinInited) {
     ime_pinyin::decoder_close();
     g_pinyinInited = false;

@@ -2,8 +2,9 @@
 // Morvane: turns pinyin letters into pages of Chinese candidates.
 //
 // A host opens the engine with Initialize, searches with SearchByPinyin and
-// closes it with Destroy. The library holds one engine for the whole process
-// and takes no lock: calls may come from any thread, but never overlap.
+// closes it with Destroy. The library holds one engine for the whole process.
+// Calls may come from any thread but are not meant to overlap; if they do,
+// one process-wide lock makes them run one after the other.
 // Initialize and SearchByPinyin return true on success; on failure they
 // return false and record a short message in the Error.
 #pragma once
