@@ -99,6 +99,48 @@ class MORVANE_EXPORT Error {
   QString msg;
 };
 
+// One typing request. Each typing call reads the fields its comment names.
+struct MORVANE_EXPORT ComposeInArg {
+  ComposeInArg();
+  ComposeInArg(const ComposeInArg &other);
+  ComposeInArg(ComposeInArg &&other) noexcept;
+  ComposeInArg &operator=(const ComposeInArg &other);
+  ComposeInArg &operator=(ComposeInArg &&other) noexcept;
+  ~ComposeInArg();
+
+  qint32 imeType = 0;        // 0 unspecified (rejected), 1 pinyin
+  qint32 pageCandsSize = 0;  // entries per page of the answer; 0 or less returns no page
+  qint32 pageIndex = 0;      // requested page from 0; negative means page 0
+  qint32 candIndex = -1;     // a pick: index in the whole list, across pages
+  QString spelling;          // SetOpenSpelling: the open letters, after the fixed text
+  QString history;           // GetPredictions: the text to follow; empty: the last commit
+};
+
+// The state of the composition after a typing call, and the page to show.
+struct MORVANE_EXPORT CompositionOutArg {
+  CompositionOutArg();
+  CompositionOutArg(const CompositionOutArg &other);
+  CompositionOutArg(CompositionOutArg &&other) noexcept;
+  CompositionOutArg &operator=(const CompositionOutArg &other);
+  CompositionOutArg &operator=(CompositionOutArg &&other) noexcept;
+  ~CompositionOutArg();
+
+  QString committedText;      // text this call committed, for the host to insert; else empty
+  QString fixedText;          // text of the picks so far
+  QString openSpelling;       // letters no pick covers yet
+  QStringList openSyllables;  // openSpelling as the decoder splits it; letters it did
+                              // not take come last as one entry
+  QString typedSpelling;      // every letter of the composition, as typed
+  qint32 pickCount = 0;       // picks that made fixedText
+  bool isPrediction = false;  // page holds predictions of what follows the last commit
+  SearchOutArg page;          // candidates of openSpelling, or the predictions
+
+  void clear();
+  // "key: value" lines, the page's own lines last.
+  QString tell() const;
+  QJsonObject toJsonObj() const;
+};
+
 // Opens the pinyin engine over the two dictionaries when enablePinyin is set
 // and it is not open yet.
 MORVANE_EXPORT bool Initialize(const InitArg &arg, Error &err);
@@ -106,6 +148,38 @@ MORVANE_EXPORT bool Initialize(const InitArg &arg, Error &err);
 MORVANE_EXPORT bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err);
 // Closes the engine; the user dictionary writes its changes back.
 MORVANE_EXPORT void Destroy();
+// The typing session. The engine holds one composition: text fixed by picks
+// and the letters still open. A pick, undo or commit answers with the state
+// and one page, like a search, and leaves the state unchanged when it fails.
+// A commit learns what was typed in the user dictionary, which is written
+// back soon after, at most once a second, besides at Destroy.
+//
+// Replaces the open letters (spelling) and searches them; empty letters
+// leave the fixed text and show no candidates.
+MORVANE_EXPORT bool SetOpenSpelling(const ComposeInArg &inArg, CompositionOutArg &outArg,
+                                    Error &err);
+// Picks candidate candIndex of the open letters (or of the predictions).
+// One that covers every open letter commits the composition; otherwise its
+// text is fixed and the letters it did not cover are searched.
+MORVANE_EXPORT bool PickCandidate(const ComposeInArg &inArg, CompositionOutArg &outArg, Error &err);
+// Takes back the last pick: its letters are open again, with the same candidates.
+MORVANE_EXPORT bool UndoPick(const ComposeInArg &inArg, CompositionOutArg &outArg, Error &err);
+// Commits early: the fixed text and the first candidate of the open letters.
+MORVANE_EXPORT bool CommitComposition(const ComposeInArg &inArg, CompositionOutArg &outArg,
+                                      Error &err);
+// Drops the composition without committing or learning anything.
+MORVANE_EXPORT bool CancelComposition(const ComposeInArg &inArg, CompositionOutArg &outArg,
+                                      Error &err);
+// The state and page pageIndex of what is shown (candidates or predictions).
+MORVANE_EXPORT bool GetComposition(const ComposeInArg &inArg, CompositionOutArg &outArg,
+                                   Error &err);
+// Words that usually follow history (or the last commit), user words first;
+// only while no letter is open.
+MORVANE_EXPORT bool GetPredictions(const ComposeInArg &inArg, CompositionOutArg &outArg,
+                                   Error &err);
+// Commits prediction candIndex and predicts what follows it.
+MORVANE_EXPORT bool PickPrediction(const ComposeInArg &inArg, CompositionOutArg &outArg,
+                                   Error &err);
 // Five fixed spellings for a host's own checks.
 MORVANE_EXPORT QStringList GetTestData_Pinyin_UnableSpellings();
 

@@ -28,6 +28,20 @@ SearchOutArg &SearchOutArg::operator=(const SearchOutArg &other) = default;
 SearchOutArg &SearchOutArg::operator=(SearchOutArg &&other) noexcept = default;
 SearchOutArg::~SearchOutArg() = default;
 
+ComposeInArg::ComposeInArg() = default;
+ComposeInArg::ComposeInArg(const ComposeInArg &other) = default;
+ComposeInArg::ComposeInArg(ComposeInArg &&other) noexcept = default;
+ComposeInArg &ComposeInArg::operator=(const ComposeInArg &other) = default;
+ComposeInArg &ComposeInArg::operator=(ComposeInArg &&other) noexcept = default;
+ComposeInArg::~ComposeInArg() = default;
+
+CompositionOutArg::CompositionOutArg() = default;
+CompositionOutArg::CompositionOutArg(const CompositionOutArg &other) = default;
+CompositionOutArg::CompositionOutArg(CompositionOutArg &&other) noexcept = default;
+CompositionOutArg &CompositionOutArg::operator=(const CompositionOutArg &other) = default;
+CompositionOutArg &CompositionOutArg::operator=(CompositionOutArg &&other) noexcept = default;
+CompositionOutArg::~CompositionOutArg() = default;
+
 Error::Error() = default;
 Error::Error(const Error &other) = default;
 Error::Error(Error &&other) noexcept = default;
@@ -86,6 +100,44 @@ QJsonObject SearchOutArg::toJsonObj() const {
   object.insert(QStringLiteral("currPageIndex"), currPageIndex);
   object.insert(QStringLiteral("currCandsSize"), currCandsSize);
   object.insert(QStringLiteral("candidates"), QJsonArray::fromStringList(candidates));
+  return object;
+}
+
+void CompositionOutArg::clear() {
+  committedText.clear();
+  fixedText.clear();
+  openSpelling.clear();
+  openSyllables = QStringList();
+  typedSpelling.clear();
+  pickCount = 0;
+  isPrediction = false;
+  page.clear();
+}
+
+QString CompositionOutArg::tell() const {
+  const QString line = QStringLiteral("%1: %2\n");
+  QString text;
+  text.append(line.arg(QStringLiteral("committedText")).arg(committedText));
+  text.append(line.arg(QStringLiteral("fixedText")).arg(fixedText));
+  text.append(line.arg(QStringLiteral("openSpelling")).arg(openSpelling));
+  text.append(line.arg(QStringLiteral("openSyllables")).arg(openSyllables.join(QLatin1Char('\''))));
+  text.append(line.arg(QStringLiteral("typedSpelling")).arg(typedSpelling));
+  text.append(line.arg(QStringLiteral("pickCount")).arg(pickCount));
+  text.append(line.arg(QStringLiteral("isPrediction")).arg(isPrediction ? 1 : 0));
+  text.append(page.tell());
+  return text;
+}
+
+QJsonObject CompositionOutArg::toJsonObj() const {
+  QJsonObject object;
+  object.insert(QStringLiteral("committedText"), committedText);
+  object.insert(QStringLiteral("fixedText"), fixedText);
+  object.insert(QStringLiteral("openSpelling"), openSpelling);
+  object.insert(QStringLiteral("openSyllables"), QJsonArray::fromStringList(openSyllables));
+  object.insert(QStringLiteral("typedSpelling"), typedSpelling);
+  object.insert(QStringLiteral("pickCount"), pickCount);
+  object.insert(QStringLiteral("isPrediction"), isPrediction);
+  object.insert(QStringLiteral("page"), page.toJsonObj());
   return object;
 }
 

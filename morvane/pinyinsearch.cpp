@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "pinyinsearch.h"
+
+#include <QMessageLogger>
+
+#include <string>
+#include <utility>
+
+#include "decoderfront.h"
+
+namespace Morvane {
+namespace internal {
+
+bool g_isDebug = false;
+bool g_pinyinInited = false;
+
+namespace {
+
+// Stand-ins for a request's maximum lengths of 0.
+constexpr qint32 kDefaultMaxSpellingLen = 39;
+constexpr qint32 kDefaultMaxHanziLen = 40;
+// Units of a candidate text the decoder may write, terminator included.
+constexpr uint32_t kCandidateBufLen = 40;
+
+}  // namespace
+
+QString fetch_candidate(int i) {
+  ime_pinyin::char16 buffer[kCandidateBufLen + 1] = {};
+  if (ime_pinyin::decoder_get_candidate(static_cast<uint32_t>(i), buffer, kCandidateBufLen) ==
+      nullptr)
+    return QString();
+  // Bounds the text even if the decoder wrote no terminator.
+  buffer[kCandidateBufLen] = 0;
+  return QString::fromUtf16(buffer);
+}
+
+quint32 decoded_length() {
+  uint32_t decoded_len = 0;
+  return ime_pinyin::decoder_decoded_letters(&decoded_len) != nullptr ? decoded_len : 0;
+}
+
+void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
+  ime_pinyin::decoder_set_max_lengths(
+      inArg.maxSpellingLen == 0 ? kDefaultMaxSpellingLen : inArg.maxSpellingLen,
+      inArg.maxHanziLen == 0 ? kDefaultMaxHanziLen : inArg.maxHanziLen);
+
+  QString letters = inArg.spelling;
+  for (;;) {
+    try {
+      ime_pinyin::decoder_reset_search();
+      const QByteArray bytes = letters.toLatin1();
+      outArg.totalCandsSize =
+          ime_pinyin::decoder_search(bytes.constData(), static_cast<uint32_t>(bytes.size()));
+      break;
+    } catch (const std::string &failure) {
+      if (g_isDebug)
+        QMessageLogger().warning() << failure.c_str();
+      if (letters.isEmpty()) {
+        ime_pinyin::decoder_reset_search();
+        return;
+      }
+      letters = letters.left(letters.size() - 1);
+    }
+  }
+
+  uint32_t decoded_len = 0;
+  outArg.imeSpelling = QString::fromLatin1(ime_pinyin::decoder_decoded_letters(&decoded_len));
+
+  outArg.currPageIndex = inArg.pageIndex < 0 ? 0 : inArg.pageIndex;
+  const qint32 page_size = inArg.pageCandsSize < 0 ? 0 : inArg.pageCandsSize;
+  if (page_size == 0) {
+    outArg.currPageIndex = 0;
+    return;
+  }
+
+  const PageTable pages(outArg.totalCandsSize, static_cast<quint32>(page_size));
+  outArg.totalPagesSize = pages.size();
+  if (0 == pages.size() || outArg.currPageIndex >= outArg.totalPagesSize) {
+    outArg.currPageIndex = 0;
+    return;
+  }
+
+  const PageSpan page = pages.at(static_cast<quint32>(outArg.currPageIndex));
+  const uint32_t fixed_len = ime_pinyin::decoder_fixed_length();
+  QStringList texts;
+  texts.reserve(page.count);
+  for (qint32 i = page.first; i < page.first + page.count; ++i) {
+    QString text = fetch_candidate(i);
+    // The whole-input candidate shows only the part that is not fixed yet.
+    if (i == 0)
+      text.remove(0, static_cast<int>(fixed_len));
+    texts.append(text);
+  }
+  outArg.candidates = std::move(texts);
+}
+
+}  // namespace internal
+}  // namespace Morvane
