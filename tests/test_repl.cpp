@@ -199,6 +199,37 @@ TEST_F(ReplTest, EveryKeyRedrawsTheWindowAndDigitsPick) {
   expect_settings_restored();
 }
 
+// The digit that labels text on the last candidate line of the screen, or 0.
+char slot_of(const QString &screen, const QString &text) {
+  const QString line = screen.section(QLatin1Char('\n'), -1);
+  const QRegularExpression label(QStringLiteral("(\\d)\\.") + QRegularExpression::escape(text) +
+                                 QStringLiteral("( |$)"));
+  const QRegularExpressionMatch match = label.match(line);
+  return match.hasMatch() ? match.captured(1).at(0).toLatin1() : '\0';
+}
+
+TEST_F(ReplTest, PickKeepsTheLettersItDidNotCoverAndBackspaceUndoesIt) {
+  repl_->type("zhongguoren");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhongguoren\n1.")))
+      << repl_->recent_screen().toStdString();
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("[1/"))) << repl_->recent_screen().toStdString();
+  const char slot = slot_of(repl_->recent_screen(), QStringLiteral("中"));
+  ASSERT_NE(slot, '\0') << repl_->recent_screen().toStdString();
+
+  repl_->type(std::string(1, slot));
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: 中 guoren\n1.")))
+      << repl_->recent_screen().toStdString();
+  repl_->type("\x7f");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhongguoren\n1.")))
+      << repl_->recent_screen().toStdString();
+  repl_->type(std::string(1, slot));
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: 中 guoren\n")))
+      << repl_->recent_screen().toStdString();
+  repl_->type("\r");  // Enter commits every letter as typed
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: zhongguoren")))
+      << repl_->recent_screen().toStdString();
+}
+
 struct ExitCase {
   const char *name;
   const char *keys;  // typed to leave; empty: SIGTERM is sent instead

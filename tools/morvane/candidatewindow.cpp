@@ -5,40 +5,64 @@ bool CandidateWindow::is_letter(char ch) {
   return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '\'';
 }
 
+QString CandidateWindow::letters() const {
+  if (state_.fixedText.isEmpty())
+    return state_.openSpelling;
+  return state_.fixedText + QLatin1Char(' ') + state_.openSpelling;
+}
+
 void CandidateWindow::type_letter(char letter) {
-  letters_.append(QLatin1Char(letter));
-  search(0);
+  Morvane::ComposeInArg in = engine_.compose_request(0);
+  in.spelling = state_.openSpelling + QLatin1Char(letter);
+  run(Morvane::SetOpenSpelling, in);
 }
 
 void CandidateWindow::backspace() {
-  if (letters_.isEmpty())
+  if (just_picked_ || (state_.openSpelling.isEmpty() && state_.pickCount > 0)) {
+    run(Morvane::UndoPick, engine_.compose_request(0));
     return;
-  letters_.chop(1);
-  search(0);
+  }
+  if (state_.openSpelling.isEmpty())
+    return;
+  Morvane::ComposeInArg in = engine_.compose_request(0);
+  in.spelling = state_.openSpelling.left(state_.openSpelling.size() - 1);
+  if (in.spelling.isEmpty() && state_.pickCount == 0)
+    run(Morvane::CancelComposition, in);
+  else
+    run(Morvane::SetOpenSpelling, in);
 }
 
 void CandidateWindow::page_forward() {
-  if (result_.currPageIndex + 1 < result_.totalPagesSize)
-    search(result_.currPageIndex + 1);
+  const Morvane::SearchOutArg &page = state_.page;
+  if (page.currPageIndex + 1 < page.totalPagesSize)
+    run(Morvane::GetComposition, engine_.compose_request(page.currPageIndex + 1));
 }
 
 void CandidateWindow::page_back() {
-  if (result_.currPageIndex > 0)
-    search(result_.currPageIndex - 1);
+  const Morvane::SearchOutArg &page = state_.page;
+  if (page.currPageIndex > 0)
+    run(Morvane::GetComposition, engine_.compose_request(page.currPageIndex - 1));
 }
 
 void CandidateWindow::pick(int slot) {
-  if (slot < 0 || slot >= result_.candidates.size())
+  const Morvane::SearchOutArg &page = state_.page;
+  if (slot < 0 || slot >= page.candidates.size())
     return;
-  committed_.append(result_.candidates.at(slot));
-  letters_.clear();
-  search(0);
+  Morvane::ComposeInArg in = engine_.compose_request(0);
+  in.candIndex = page.currPageIndex * engine_.page_size() + slot;
+  run(Morvane::PickCandidate, in);
+  just_picked_ = error_.isEmpty() && composing();
+}
+
+void CandidateWindow::commit_first() {
+  if (composing())
+    run(Morvane::CommitComposition, engine_.compose_request(0));
 }
 
 void CandidateWindow::commit_letters() {
-  committed_.append(letters_);
-  letters_.clear();
-  search(0);
+  const QString typed = state_.typedSpelling;
+  run(Morvane::CancelComposition, engine_.compose_request(0));
+  committed_.append(typed);
 }
 
 QString CandidateWindow::take_committed() {
@@ -47,12 +71,15 @@ QString CandidateWindow::take_committed() {
   return text;
 }
 
-void CandidateWindow::search(int page_index) {
-  error_.clear();
-  if (letters_.isEmpty()) {
-    result_.clear();
+void CandidateWindow::run(TypingCall call, Morvane::ComposeInArg in) {
+  just_picked_ = false;
+  Morvane::Error err;
+  Morvane::CompositionOutArg answer;
+  if (!call(in, answer, err)) {
+    error_ = err.getMsg();
     return;
   }
-  if (!engine_.search(letters_, page_index, &result_, &error_))
-    result_.clear();
+  error_.clear();
+  state_ = answer;
+  committed_.append(state_.committedText);
 }

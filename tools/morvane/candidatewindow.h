@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The state of the repl's candidate window: the letters being typed, the page
-// of candidates shown for them and the text committed so far. Every change
-// of the letters or the page searches again at once.
+// The state of the repl's candidate window over the library's composition:
+// the text fixed by picks, the letters still open, the page of candidates
+// (or, after a commit, of predictions) and the text committed so far.
 #pragma once
 
 #include <morvane/morvane.h>
@@ -18,29 +18,39 @@ class CandidateWindow {
   static bool is_letter(char ch);
 
   void type_letter(char letter);
+  // Right after a pick, takes the pick back; otherwise deletes the last letter.
   void backspace();
   void page_forward();
   void page_back();
-  // Appends candidate slot (0-based on the current page) to the committed
-  // text and clears the letters; ignored when the page has no such slot.
+  // Picks candidate slot (0-based on the current page): its text is fixed and
+  // the letters it did not cover stay open, or the composition is committed
+  // when it covers them all. Ignored when the page has no such slot.
   void pick(int slot);
-  // Appends the raw letters to the committed text and clears them.
+  // Commits the fixed text and the first candidate of the open letters.
+  void commit_first();
+  // Appends the letters as typed to the committed text and drops the composition.
   void commit_letters();
   // Hands out the committed text and starts an empty one.
   QString take_committed();
 
-  const QString &letters() const { return letters_; }
+  // The composition as the letters line shows it: fixed text, then open letters.
+  QString letters() const;
+  bool composing() const { return !state_.typedSpelling.isEmpty(); }
   const QString &committed() const { return committed_; }
-  const Morvane::SearchOutArg &result() const { return result_; }
-  // The engine's message when the last search failed, else empty.
+  const Morvane::SearchOutArg &result() const { return state_.page; }
+  bool showing_predictions() const { return state_.isPrediction; }
+  // The engine's message when the last call failed, else empty.
   const QString &error() const { return error_; }
 
  private:
-  void search(int page_index);
+  using TypingCall = bool (*)(const Morvane::ComposeInArg &, Morvane::CompositionOutArg &,
+                              Morvane::Error &);
+  // Runs a typing call; keeps the committed text it reports.
+  void run(TypingCall call, Morvane::ComposeInArg in);
 
   const EngineSession &engine_;
-  QString letters_;
+  Morvane::CompositionOutArg state_;
   QString committed_;
-  Morvane::SearchOutArg result_;
   QString error_;
+  bool just_picked_ = false;
 };

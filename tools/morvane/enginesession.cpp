@@ -73,3 +73,11 @@ bool EngineSession::search(const QString &letters, int page_index, Morvane::Sear
   *error = err.getMsg();
   return false;
 }
+
+Morvane::ComposeInArg EngineSession::compose_request(int page_index) const {
+  Morvane::ComposeInArg in;
+  in.imeType = kPinyinImeType;
+  in.pageCandsSize = page_size_;
+  in.pageIndex = page_index;
+  return in;
+}

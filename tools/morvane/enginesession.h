@@ -36,6 +36,9 @@ class EngineSession {
   // *error holding the library's message.
   bool search(const QString &letters, int page_index, Morvane::SearchOutArg *result,
               QString *error) const;
+  // A typing request for the given page of the session's page size.
+  Morvane::ComposeInArg compose_request(int page_index) const;
+  int page_size() const { return page_size_; }
 
  private:
   bool open_ = false;

@@ -34,9 +34,11 @@ QString numbered_candidates(const QStringList &candidates) {
 QString candidate_line(const CandidateWindow &window) {
   if (!window.error().isEmpty())
     return QStringLiteral("! ") + window.error();
-  if (window.letters().isEmpty())
-    return QString();
   const Morvane::SearchOutArg &result = window.result();
+  if (window.showing_predictions() && !result.candidates.isEmpty())
+    return QStringLiteral("next: ") + numbered_candidates(result.candidates);
+  if (!window.composing())
+    return QString();
   if (result.candidates.isEmpty())
     return QStringLiteral("(no candidates)");
   return numbered_candidates(result.candidates) +
@@ -106,7 +108,7 @@ bool apply_key(const Key &key, CandidateWindow *window, WindowPainter *painter) 
       window->page_back();
       break;
     case KeyKind::kEnter:
-      if (window->letters().isEmpty())
+      if (!window->composing())
         painter->print_line(window->take_committed());
       else
         window->commit_letters();
@@ -119,7 +121,7 @@ bool apply_key(const Key &key, CandidateWindow *window, WindowPainter *painter) 
       else if (key.ch == '0')
         window->pick(kMaxPageSize - 1);
       else if (key.ch == ' ')
-        window->pick(0);
+        window->commit_first();
       else if (key.ch == '=' || key.ch == ']')
         window->page_forward();
       else if (key.ch == '-' || key.ch == '[')
@@ -185,11 +187,13 @@ QString repl_help() {
       "\n"
       "Keys:\n"
       "  a-z, '                type letters (' separates syllables)\n"
-      "  1-9, 0                pick candidate 1 to 9, or the 10th, of the page\n"
-      "  Space                 pick the first candidate\n"
+      "  1-9, 0                pick candidate 1 to 9, or the 10th, of the page: its\n"
+      "                        text is fixed and the letters it did not cover stay\n"
+      "                        open; after a commit, pick a predicted next word\n"
+      "  Space                 commit the fixed text and the first candidate\n"
       "  = ] PageDown Right    next page\n"
       "  - [ PageUp Left       previous page\n"
-      "  Backspace             delete the last letter\n"
+      "  Backspace             right after a pick, undo it; else delete the last letter\n"
       "  Enter                 commit the letters as they are; with no letters,\n"
       "                        keep the committed line on the screen and start a new one\n"
       "  Escape, Ctrl-D        leave (Ctrl-C too)\n"
