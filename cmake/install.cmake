@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Installation: the shared library with its header and configuration header,
-# the tools, the bundled system dictionary, a CMake package and a pkg-config file.
+# the tools with their manual pages, the bundled system dictionary, a CMake package and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(MORVANE_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/morvane)
@@ -37,6 +37,7 @@ if(MORVANE_BUILD_TOOLS)
   # The command-line host finds the installed library beside its own folder.
   set_target_properties(morvane-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS morvane-cli morvane-dict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES docs/man/morvane.1 docs/man/morvane-dict.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/data/system.dict data/NOTICE
     DESTINATION ${MORVANE_DATA_INSTALL_DIR})
 endif()

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qtbase5-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev clang-format python3 tmux)
+          clang libclang-rt-14-dev clang-format python3 tmux
+          debhelper dpkg-dev lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
