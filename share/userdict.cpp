@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fileload.h"
+#include "growarray.h"
 #include "spellingtrie.h"
 
 namespace ime_pinyin {
@@ -32,6 +33,8 @@ constexpr uint32_t kVersionSize = sizeof(uint32_t);
 constexpr uint32_t kTrailerSize = sizeof(UserDictTrailer);
 constexpr uint32_t kMinFileSize = kVersionSize + kTrailerSize;
 constexpr double kScoreScale = -800.0;
+// The new version of a file being written back is <target>.writing.XXXXXX.
+constexpr const char kWritingInfix[] = ".writing.";
 
 // ---- Times ----------------------------------------------------------------
 
@@ -222,20 +225,18 @@ void sync_folder_of(const std::string &path) {
 // followed by the sections, is written and synced beside it and then renamed
 // into its place, and the folder is synced so that the rename lasts. When
 // anything fails the old file stays as it was and the new version is deleted.
-// A file shorter than `from` is left alone.
-void replace_tail(const char *path, int current_fd, uint64_t from,
+// A file shorter than `from` is left alone. True when the new version is in place.
+bool replace_tail(const char *path, int current_fd, uint64_t from,
                   const std::vector<Section> &sections) {
   struct stat info;
   if (::fstat(current_fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < from)
-    return;
+    return false;
   // Through a symbolic link the file itself is replaced, not the link.
-  char *resolved = ::realpath(path, nullptr);
-  const std::string target = resolved ? resolved : path;
-  std::free(resolved);
-  std::string temporary = target + ".XXXXXX";
+  const std::string target = user_dict_target(path);
+  std::string temporary = target + kWritingInfix + "XXXXXX";
   const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0)
-    return;
+    return false;
   bool written = ::fchmod(fd, info.st_mode & 07777) == 0 && copy_prefix(current_fd, fd, from);
   for (const Section &section : sections)
     written = written && write_fully(fd, section.data, section.size);
@@ -243,9 +244,10 @@ void replace_tail(const char *path, int current_fd, uint64_t from,
   written = (::close(fd) == 0) && written;
   if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
-    return;
+    return false;
   }
   sync_folder_of(target);
+  return true;
 }
 
 struct FreeDeleter {
@@ -337,9 +339,8 @@ bool UserDict::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
     return false;
   first_id_ = start_id;
 
-  const bool have_file =
-      validate_file(file_name) || (back_up_file(file_name) && create_file(file_name));
-  if (have_file && read_file(file_name, start_id))
+  std::unique_lock<QMutex> lock(g_user_dict_mutex, std::try_to_lock);
+  if (lock.owns_lock() && load(kUserDictSpareLemmas, kUserDictSpareBytes))
     return true;
 
   std::free(file_path_);
@@ -399,10 +400,20 @@ bool UserDict::create_file(const char *file_name) {
   return complete;
 }
 
-bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
-  std::unique_lock<QMutex> lock(g_user_dict_mutex, std::try_to_lock);
-  if (!lock.owns_lock())
+bool UserDict::load(uint32_t spare_lemmas, uint32_t spare_bytes) {
+  UserDictFileLock file_lock;
+  if (file_lock.acquire(user_dict_target(file_path_), true) == UserDictFileLock::kBusy)
     return false;
+  // Without a lock file (a folder that cannot be written) a valid file is
+  // still read, since writers replace it only by a rename; but nothing is
+  // set aside or created.
+  const bool have_file = validate_file(file_path_) ||
+                         (file_lock.held() && back_up_file(file_path_) && create_file(file_path_));
+  return have_file && read_file(file_path_, first_id_, spare_lemmas, spare_bytes);
+}
+
+bool UserDict::read_file(const char *file_name, LemmaIdType start_id, uint32_t spare_lemmas,
+                         uint32_t spare_bytes) {
   QFile file(path_of(file_name));
   if (!file.open(QIODevice::ReadOnly))
     return false;
@@ -412,16 +423,14 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
       !read_fully(&file, &trailer, kTrailerSize))
     return false;
 
-  const uint64_t rooms = uint64_t{trailer.record_count} + kUserDictSpareLemmas;
-  MallocPtr<uint8_t> lemmas(
-      allocate_array<uint8_t>(uint64_t{trailer.record_bytes} + kUserDictSpareBytes));
+  const uint64_t rooms = uint64_t{trailer.record_count} + spare_lemmas;
+  MallocPtr<uint8_t> lemmas(allocate_array<uint8_t>(uint64_t{trailer.record_bytes} + spare_bytes));
   MallocPtr<uint32_t> offsets(allocate_array<uint32_t>(rooms));
   MallocPtr<uint32_t> predicts(allocate_array<uint32_t>(rooms));
   MallocPtr<uint32_t> scores(allocate_array<uint32_t>(rooms));
   MallocPtr<uint32_t> ids(allocate_array<uint32_t>(rooms));
   MallocPtr<uint32_t> offsets_by_id(allocate_array<uint32_t>(rooms));
-  MallocPtr<uint32_t> syncs(
-      allocate_array<uint32_t>(uint64_t{trailer.sync_count} + kUserDictSpareLemmas));
+  MallocPtr<uint32_t> syncs(allocate_array<uint32_t>(uint64_t{trailer.sync_count} + spare_lemmas));
   if (!lemmas || !offsets || !predicts || !scores || !ids || !offsets_by_id || !syncs)
     return false;
 
@@ -432,8 +441,8 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
       !read_fully(&file, scores.get(), count_bytes) ||
       !read_fully(&file, syncs.get(), 4 * uint64_t{trailer.sync_count}))
     return false;
-  // The file was validated before the lock was taken; what was read under the
-  // lock is checked again, so that no change in between reaches the lookups.
+  // The file was validated by another open; what this one read is checked
+  // again, so that no change in between reaches the lookups.
   const FileArrays arrays = {trailer, lemmas.get(),
                              reinterpret_cast<const uint8_t *>(offsets.get()),
                              reinterpret_cast<const uint8_t *>(predicts.get()),
@@ -446,6 +455,7 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
     // Without the removed flag: a removed lemma's id still yields its record.
     offsets_by_id[i] = offsets[i] & kUserDictOffsetMask;
   }
+  free_arrays();
   lemmas_ = lemmas.release();
   offsets_ = offsets.release();
   predicts_ = predicts.release();
@@ -453,10 +463,13 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
   ids_ = ids.release();
   offsets_by_id_ = offsets_by_id.release();
   syncs_ = syncs.release();
-  spare_lemmas_ = kUserDictSpareLemmas;
-  spare_bytes_ = kUserDictSpareBytes;
-  sync_capacity_ = trailer.sync_count + kUserDictSpareLemmas;
+  spare_lemmas_ = spare_lemmas;
+  spare_bytes_ = spare_bytes;
+  sync_capacity_ = trailer.sync_count + spare_lemmas;
   trailer_ = trailer;
+  loaded_record_bytes_ = trailer.record_bytes;
+  loaded_stamp_ = stamp_of_fd(file.handle());
+  pending_.clear();
   state_ = kUserDictClean;
   load_time_ = take_stamp();
   return true;
@@ -465,30 +478,86 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id) {
 bool UserDict::close_dict() {
   if (state_ == kUserDictClosed)
     return true;
+  bool written = true;
   if (state_ > kUserDictClean) {
     std::lock_guard<QMutex> lock(g_user_dict_mutex);
-    // Otherwise another UserDict wrote the file after this one loaded it, and
-    // its version wins.
-    if (is_later(load_time_, g_user_dict_last_write)) {
-      write_back();
-      g_user_dict_last_write = take_stamp();
-    }
+    written = write_back();
   }
   release();
+  return written;
+}
+
+bool UserDict::reload_and_replay(bool may_replace_file) {
+  std::vector<UserDictChange> changes;
+  changes.swap(pending_);
+  uint32_t added = 0;
+  uint32_t added_bytes = 0;
+  for (const UserDictChange &change : changes) {
+    if (change.kind == UserDictChange::kAdd) {
+      ++added;
+      added_bytes += user_dict_record_size(change.length);
+    }
+  }
+  const bool have_file = validate_file(file_path_) ||
+                         (may_replace_file && back_up_file(file_path_) && create_file(file_path_));
+  if (!have_file || !read_file(file_path_, first_id_, kUserDictSpareLemmas + added,
+                               kUserDictSpareBytes + added_bytes)) {
+    pending_.swap(changes);
+    return false;
+  }
+  clear_caches();
+  for (const UserDictChange &change : changes)
+    apply(change);
   return true;
 }
 
-void UserDict::write_back() {
-  if (state_ <= kUserDictClean)
+void UserDict::apply(const UserDictChange &change) {
+  if (change.kind == UserDictChange::kAdd) {
+    add_or_update(change.text, change.splids, change.length, change.count, change.time_seconds);
     return;
+  }
+  // A lemma that the other writer removed meanwhile stays removed.
+  const int32_t position = locate_lemma(change.text, change.splids, change.length);
+  if (change.kind == UserDictChange::kUpdate && position >= 0)
+    update_at(position, change.delta, change.selected, change.time_seconds);
+  else if (change.kind == UserDictChange::kRemove)
+    mark_removed(position);
+}
+
+void UserDict::record(UserDictChange::Kind kind, const Lemma &lemma, uint16_t count, int16_t delta,
+                      bool selected, int64_t time_seconds) {
+  UserDictChange change = {};
+  change.kind = kind;
+  change.length = lemma.length;
+  std::copy(lemma.splids, lemma.splids + lemma.length, change.splids);
+  std::copy(lemma.text, lemma.text + lemma.length, change.text);
+  change.count = count;
+  change.delta = delta;
+  change.selected = selected;
+  change.time_seconds = time_seconds;
+  pending_.push_back(change);
+}
+
+bool UserDict::write_back() {
+  if (state_ <= kUserDictClean)
+    return true;
+  UserDictFileLock file_lock;
+  if (file_lock.acquire(user_dict_target(file_path_), true) != UserDictFileLock::kLocked)
+    return false;
+  // Another writer replaced the file since it was loaded: its version is
+  // taken and this dictionary's changes go on top of it.
+  if (stamp_of_path(file_path_) != loaded_stamp_ && !reload_and_replay(true))
+    return false;
+  if (state_ <= kUserDictClean)
+    return true;
   // The file must still be there and writable; otherwise nothing is written.
   const int current = ::open(file_path_, O_RDWR | O_CLOEXEC);
   if (current < 0)
-    return;
+    return false;
   const uint64_t lemma_end = kVersionSize + uint64_t{trailer_.record_bytes};
   const uint64_t count_bytes = 4 * uint64_t{trailer_.record_count};
   // Lemma-area bytes appended since the load.
-  const uint32_t appended = kUserDictSpareBytes - spare_bytes_;
+  const uint32_t appended = trailer_.record_bytes - loaded_record_bytes_;
   uint64_t from = lemma_end + 2 * count_bytes;
   std::vector<Section> sections;
   if (state_ == kUserDictLemmasDirty) {
@@ -504,13 +573,20 @@ void UserDict::write_back() {
   sections.push_back({syncs_, 4 * uint64_t{trailer_.sync_count}});
   sections.push_back({&trailer_, kTrailerSize});
 
-  replace_tail(file_path_, current, from, sections);
+  const bool written = replace_tail(file_path_, current, from, sections);
   ::close(current);
+  if (!written)
+    return false;
+  pending_.clear();
   state_ = kUserDictClean;
+  loaded_record_bytes_ = trailer_.record_bytes;
+  loaded_stamp_ = stamp_of_path(file_path_);
+  g_user_dict_last_write = take_stamp();
+  load_time_ = g_user_dict_last_write;
+  return true;
 }
 
-void UserDict::release() {
-  std::free(file_path_);
+void UserDict::free_arrays() {
   std::free(lemmas_);
   std::free(offsets_);
   std::free(offsets_by_id_);
@@ -518,21 +594,34 @@ void UserDict::release() {
   std::free(ids_);
   std::free(predicts_);
   std::free(syncs_);
-  file_path_ = nullptr;
   lemmas_ = nullptr;
   offsets_ = offsets_by_id_ = scores_ = ids_ = predicts_ = syncs_ = nullptr;
+}
+
+void UserDict::release() {
+  free_arrays();
+  std::free(file_path_);
+  file_path_ = nullptr;
   trailer_ = {};
-  spare_lemmas_ = spare_bytes_ = sync_capacity_ = 0;
+  spare_lemmas_ = spare_bytes_ = sync_capacity_ = loaded_record_bytes_ = 0;
+  loaded_stamp_ = {};
+  pending_.clear();
   state_ = kUserDictClosed;
 }
 
 void UserDict::flush() {
-  if (file_path_ == nullptr)
+  if (state_ == kUserDictClosed)
     return;
-  const std::string path(file_path_);
-  const LemmaIdType start_id = first_id_;
-  close_dict();
-  open_dict(path.c_str(), start_id, 0);
+  std::lock_guard<QMutex> lock(g_user_dict_mutex);
+  if (write_back()) {
+    // A fresh load renews the spare room.
+    if (!load(kUserDictSpareLemmas, kUserDictSpareBytes))
+      release();
+  } else {
+    // The changes stay dirty for the next write-back; the file as it is now
+    // with the changes applied again renews the spare room.
+    reload_and_replay(false);
+  }
   clear_caches();
 }
 
@@ -886,6 +975,8 @@ LemmaIdType UserDict::add_or_update(const char16 *lemma_str, const uint16_t *spl
         static_cast<int32_t>(static_cast<uint32_t>(trailer_.total_freq) + count - previous);
     scores_[position] = pack_score(time_seconds, count);
     raise_state(kUserDictScoresDirty);
+    record(UserDictChange::kAdd, lemma_at(static_cast<uint32_t>(position)), count, 0, false,
+           time_seconds);
     return ids_[position];
   }
 
@@ -900,8 +991,10 @@ LemmaIdType UserDict::add_or_update(const char16 *lemma_str, const uint16_t *spl
       return 0;
   }
   const LemmaIdType id = append_lemma(lemma_str, splids, lemma_len, count, time_seconds);
-  if (syncs_ != nullptr && id != 0)
-    queue_sync(id);
+  if (id == 0)
+    return 0;
+  queue_sync(id);
+  record(UserDictChange::kAdd, lemma_of_id(id), count, 0, false, time_seconds);
   return id;
 }
 
@@ -968,14 +1061,10 @@ uint32_t UserDict::text_order_position(const Lemma &lemma) const {
 }
 
 void UserDict::queue_sync(LemmaIdType id) {
-  if (trailer_.sync_count >= sync_capacity_) {
-    const uint64_t capacity = uint64_t{sync_capacity_} + kUserDictSpareLemmas;
-    auto *grown = static_cast<uint32_t *>(std::realloc(syncs_, capacity * sizeof(uint32_t)));
-    if (grown == nullptr || capacity > UINT32_MAX)
-      return;  // the old array stays, and this entry is not queued
-    syncs_ = grown;
-    sync_capacity_ = static_cast<uint32_t>(capacity);
-  }
+  // When the array cannot grow, the old one stays and this entry is not queued.
+  if (trailer_.sync_count >= sync_capacity_ &&
+      !grow_array(&syncs_, &sync_capacity_, kUserDictSpareLemmas))
+    return;
   syncs_[trailer_.sync_count++] = offsets_by_id_[id - first_id_];
 }
 
@@ -986,7 +1075,11 @@ LemmaIdType UserDict::update_lemma(LemmaIdType lemma_id, int16_t delta_count, bo
   const int32_t position = locate_lemma(lemma.text, lemma.splids, lemma.length);
   if (position < 0)
     return 0;
+  return update_at(position, delta_count, selected, now_seconds());
+}
 
+LemmaIdType UserDict::update_at(int32_t position, int16_t delta_count, bool selected,
+                                int64_t time_seconds) {
   const uint32_t score_word = scores_[position];
   const int32_t frequency = static_cast<int32_t>(score_word & 0xFFFF);
   // The frequency stays within 0 to kUserDictMaxFreq whatever the delta.
@@ -994,12 +1087,15 @@ LemmaIdType UserDict::update_lemma(LemmaIdType lemma_id, int16_t delta_count, bo
                                             static_cast<int32_t>(kUserDictMaxFreq) - frequency);
   trailer_.total_freq = static_cast<int32_t>(static_cast<uint32_t>(trailer_.total_freq) +
                                              static_cast<uint32_t>(delta));
-  const int64_t time_seconds =
-      selected ? now_seconds() : (score_word >> 16) * kUserDictWeekSeconds + kUserDictEpoch;
-  scores_[position] = pack_score(time_seconds, static_cast<uint16_t>(frequency + delta));
+  const int64_t used_at =
+      selected ? time_seconds : (score_word >> 16) * kUserDictWeekSeconds + kUserDictEpoch;
+  scores_[position] = pack_score(used_at, static_cast<uint16_t>(frequency + delta));
   raise_state(kUserDictScoresDirty);
-  queue_sync(lemma_id);
-  return lemma_id;
+  const LemmaIdType id = ids_[position];
+  queue_sync(id);
+  record(UserDictChange::kUpdate, lemma_at(static_cast<uint32_t>(position)), 0, delta_count,
+         selected, time_seconds);
+  return id;
 }
 
 bool UserDict::remove_lemma(LemmaIdType lemma_id) {
@@ -1037,6 +1133,7 @@ bool UserDict::mark_removed(int32_t position) {
   trailer_.removed_bytes = std::min(
       trailer_.removed_bytes + user_dict_record_size(lemmas_[offset + 1]), trailer_.record_bytes);
   raise_state(kUserDictOffsetsDirty);
+  record(UserDictChange::kRemove, lemma_at_offset(offset), 0, 0, false, 0);
   return true;
 }
 

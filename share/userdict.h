@@ -11,7 +11,15 @@
 // Write-back rewrites the file from the offset its state gives, but never in
 // place: the new version is written and synced beside the file and renamed
 // over it, so that the file is always either the old or the new version. A
-// write-back that fails leaves the old file and drops the changes.
+// write-back that fails leaves the old file and keeps the changes in memory,
+// still dirty, for the next write-back to try again.
+//
+// Several processes may share the file. Every load and write-back holds the
+// advisory lock of userdictlock.h, and a write-back never runs without it.
+// The dictionary keeps its changes since the last load as a list
+// (pending_changes); when the file on disk is no longer the version loaded,
+// the write-back loads the new version and applies the changes to it again
+// instead of overwriting it, so that no process loses a completed change.
 //
 // Concurrency: g_user_dict_mutex guards the file and g_user_dict_last_write
 // between the UserDict objects of the process; one object is used by one
@@ -22,9 +30,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "atomdictbase.h"
 #include "dictdef.h"
+#include "userdictchange.h"
+#include "userdictlock.h"
 
 namespace ime_pinyin {
 
@@ -133,6 +144,8 @@ class UserDict : public AtomDictBase {
 
   // end_id is not used: lemma ids run from start_id on.
   bool open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) override;
+  // Writes the changes back and closes; false when they could not be written
+  // (they are lost, the file stays as it was).
   bool close_dict() override;
   size_t lemma_count() override;
   void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
@@ -174,6 +187,10 @@ class UserDict : public AtomDictBase {
   bool reload_due() const;
   // When the file was last loaded or written back by this UserDict.
   const UserDictTime &load_time() const { return load_time_; }
+  // The changes since the file was last loaded or written back, in the order
+  // made: add_or_update, update_lemma and remove_lemma record them (a lemma
+  // dropped to make room is removed with remove_lemma, and so recorded too).
+  const std::vector<UserDictChange> &pending_changes() const { return pending_; }
 
  private:
   // A lemma record copied out of the lemma area.
@@ -187,8 +204,25 @@ class UserDict : public AtomDictBase {
   static bool create_file(const char *file_name);
   // Moves an invalid file aside to <file_name>.bak so that its lemmas survive.
   static bool back_up_file(const char *file_name);
-  bool read_file(const char *file_name, LemmaIdType start_id);
-  void write_back();
+  // Loads the file under the file lock, leaving room for the given appends
+  // without a flush. The caller holds g_user_dict_mutex.
+  bool load(uint32_t spare_lemmas, uint32_t spare_bytes);
+  // Reads a validated file in place of what memory holds.
+  bool read_file(const char *file_name, LemmaIdType start_id, uint32_t spare_lemmas,
+                 uint32_t spare_bytes);
+  // Writes the changes back under the file lock, merging them into the file
+  // when another writer replaced it; false, still dirty, when it could not.
+  // The caller holds g_user_dict_mutex.
+  bool write_back();
+  // Loads the file as it is now and applies the pending changes to it again;
+  // false, with memory as it was, when the file cannot be read. A file that
+  // fails validation is set aside and started afresh only when
+  // may_replace_file (the caller holds the file lock).
+  bool reload_and_replay(bool may_replace_file);
+  void apply(const UserDictChange &change);
+  void record(UserDictChange::Kind kind, const Lemma &lemma, uint16_t count, int16_t delta,
+              bool selected, int64_t time_seconds);
+  void free_arrays();
   // Frees the path and every array; the dictionary is closed.
   void release();
   void raise_state(UserDictState state);
@@ -226,6 +260,7 @@ class UserDict : public AtomDictBase {
                            uint16_t count, int64_t time_seconds);
   uint32_t text_order_position(const Lemma &lemma) const;
   void queue_sync(LemmaIdType id);
+  LemmaIdType update_at(int32_t position, int16_t delta_count, bool selected, int64_t time_seconds);
   bool mark_removed(int32_t position);
   int32_t first_prediction(const char16 *history, uint16_t h) const;
 
@@ -242,6 +277,9 @@ class UserDict : public AtomDictBase {
   uint32_t *offsets_by_id_ = nullptr;  // owned: record offset at index id - first_id_
   uint32_t spare_lemmas_ = 0;
   uint32_t spare_bytes_ = 0;
+  uint32_t loaded_record_bytes_ = 0;  // lemma area bytes that the file holds
+  UserDictFileStamp loaded_stamp_;    // the file as last loaded or written
+  std::vector<UserDictChange> pending_;
   char *file_path_ = nullptr;  // owned copy of the path
   UserDictTrailer trailer_ = {};
   UserDictState state_ = kUserDictClosed;

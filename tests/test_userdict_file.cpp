@@ -11,6 +11,7 @@
 namespace userdict_test {
 namespace {
 
+using ime_pinyin::LemmaIdType;
 using ime_pinyin::UserDict;
 
 const QByteArray kEmptyFile = QByteArray::fromHex("F0DEBC0A") + QByteArray(36, '\0');
@@ -282,19 +283,95 @@ TEST_F(UserDictFileTest, ThirtyThirdAddedLemmaFlushesFirst) {
   EXPECT_EQ(static_cast<uint64_t>(file.size()), expected_size(trailer_of(file)));
 }
 
-TEST_F(UserDictFileTest, DictionaryThatWroteLaterWins) {
-  write_file(kEmptyFile);
-  UserDict early;
-  UserDict late;
-  ASSERT_TRUE(open(&early));
-  ASSERT_TRUE(open(&late));
-  EXPECT_NE(add(&late, sids({"NI", "HAO"}), u"你好"), 0u);
-  ASSERT_TRUE(late.close_dict());
-  const QByteArray written_by_late = file_bytes();
+// Two dictionaries load the same file; the later one writes back first, so
+// the earlier one finds the file replaced and applies its changes to the new
+// version: both sets of changes end up in the file.
+struct MergeCase {
+  const char *name;
+  void (*late)(UserDictFixture *fixture, UserDict *dict);
+  void (*early)(UserDictFixture *fixture, UserDict *dict);
+  void (*check)(UserDictFixture *fixture, UserDict *merged);
+};
 
-  EXPECT_NE(add(&early, sids({"REN"}), u"人"), 0u);
-  ASSERT_TRUE(early.close_dict());
-  EXPECT_EQ(file_bytes(), written_by_late) << "the dictionary loaded earlier drops its changes";
+LemmaIdType id_of(UserDict *dict, const std::vector<uint16_t> &splids, const std::u16string &text) {
+  const std::vector<char16> units = u16(text);
+  return dict->find_lemma_id(units.data(), splids.data(), static_cast<uint16_t>(splids.size()));
+}
+
+uint16_t frequency_of(UserDict *dict, const std::vector<uint16_t> &splids,
+                      const std::u16string &text) {
+  const LemmaIdType id = id_of(dict, splids, text);
+  ime_pinyin::UserDictEntry entry = {};
+  for (uint32_t position = 0; dict->entry_at(position, &entry); ++position) {
+    if (entry.id == id && !entry.removed)
+      return entry.frequency;
+  }
+  return 0;
+}
+
+const MergeCase kMergeCases[] = {
+    {"both_add",
+     [](UserDictFixture *f, UserDict *d) { EXPECT_NE(f->add(d, sids({"REN"}), u"人"), 0u); },
+     [](UserDictFixture *f, UserDict *d) { EXPECT_NE(f->add(d, sids({"BA"}), u"八"), 0u); },
+     [](UserDictFixture *, UserDict *m) {
+       EXPECT_NE(id_of(m, sids({"REN"}), u"人"), 0u);
+       EXPECT_NE(id_of(m, sids({"BA"}), u"八"), 0u);
+       EXPECT_EQ(m->lemma_count(), 5u);
+     }},
+    {"both_update",
+     [](UserDictFixture *, UserDict *d) {
+       EXPECT_NE(d->update_lemma(id_of(d, sids({"ZhONG", "GUO"}), u"中国"), 1, false), 0u);
+     },
+     [](UserDictFixture *, UserDict *d) {
+       EXPECT_NE(d->update_lemma(id_of(d, sids({"ZhONG", "GUO"}), u"中国"), 2, true), 0u);
+     },
+     [](UserDictFixture *, UserDict *m) {
+       EXPECT_EQ(frequency_of(m, sids({"ZhONG", "GUO"}), u"中国"), 1 + 1 + 2);
+       EXPECT_EQ(m->total_lemma_count(), 3u + 1 + 2);
+     }},
+    {"removed_there_updated_here",
+     [](UserDictFixture *, UserDict *d) {
+       EXPECT_TRUE(d->remove_lemma(id_of(d, sids({"NI", "HAO"}), u"你好")));
+     },
+     [](UserDictFixture *, UserDict *d) {
+       EXPECT_NE(d->update_lemma(id_of(d, sids({"NI", "HAO"}), u"你好"), 3, true), 0u);
+     },
+     [](UserDictFixture *, UserDict *m) {
+       EXPECT_EQ(id_of(m, sids({"NI", "HAO"}), u"你好"), 0u) << "the removal stands";
+     }},
+    {"added_there_removed_here",
+     [](UserDictFixture *f, UserDict *d) { EXPECT_NE(f->add(d, sids({"REN"}), u"人"), 0u); },
+     [](UserDictFixture *, UserDict *d) {
+       EXPECT_TRUE(d->remove_lemma(id_of(d, sids({"ZhONG", "HUA"}), u"中华")));
+     },
+     [](UserDictFixture *, UserDict *m) {
+       EXPECT_NE(id_of(m, sids({"REN"}), u"人"), 0u);
+       EXPECT_EQ(id_of(m, sids({"ZhONG", "HUA"}), u"中华"), 0u);
+       EXPECT_EQ(m->trailer().removed_count, 1u);
+     }},
+};
+
+TEST_F(UserDictFileTest, DictionaryLoadedEarlierMergesItsChangesIntoTheNewerFile) {
+  for (const MergeCase &test : kMergeCases) {
+    SCOPED_TRACE(test.name);
+    write_file(three_lemma_file(current_week()).bytes());
+    UserDict early;
+    UserDict late;
+    ASSERT_TRUE(open(&early));
+    ASSERT_TRUE(open(&late));
+    test.late(this, &late);
+    ASSERT_TRUE(late.close_dict());
+    test.early(this, &early);
+    EXPECT_EQ(early.pending_changes().size(), 1u);
+    ASSERT_TRUE(early.close_dict());
+
+    const QByteArray file = file_bytes();
+    EXPECT_EQ(static_cast<uint64_t>(file.size()), expected_size(trailer_of(file)));
+    EXPECT_FALSE(QFileInfo::exists(backup_path()));
+    UserDict merged;
+    ASSERT_TRUE(open(&merged));
+    test.check(this, &merged);
+  }
 }
 
 TEST_F(UserDictFileTest, LookupReloadsAfterAnotherDictionaryWrote) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "morvane/morvane.h"
 #include "testdict.h"
 #include "userdict.h"
+#include "userdictlock.h"
 #include "userfilecheck.h"
 #include "writeback_words.h"
 
@@ -100,6 +102,28 @@ class UserDictSafetyTest : public testing::Test {
     return missing;
   }
 
+  // The frequencies of words first .. first + count - 1 in the file, 0 for a
+  // word that it does not hold.
+  std::vector<int> frequencies(uint32_t first, uint32_t count) {
+    std::vector<int> found(count, 0);
+    UserDict dict;
+    if (!dict.open_dict(QFile::encodeName(user_path()).constData(), ime_pinyin::kUserDictIdStart,
+                        ime_pinyin::kUserDictIdEnd))
+      return found;
+    std::map<LemmaIdType, int> by_id;
+    ime_pinyin::UserDictEntry entry = {};
+    for (uint32_t position = 0; dict.entry_at(position, &entry); ++position) {
+      if (!entry.removed)
+        by_id[entry.id] = entry.frequency;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      const writeback_test::Word word = writeback_test::word_at(first + i);
+      const LemmaIdType id = dict.find_lemma_id(word.text, word.splids, writeback_test::kWordLen);
+      found[i] = id != 0 ? by_id[id] : 0;
+    }
+    return found;
+  }
+
   void expect_search_works() {
     Morvane::InitArg arg;
     arg.enablePinyin = true;
@@ -120,6 +144,7 @@ class UserDictSafetyTest : public testing::Test {
   QTemporaryDir dir_;
   QString system_path_;
   ime_pinyin::DictTrie system_;
+  ime_pinyin::UserDictFileLock other_writer_lock_;  // held as another writer would
 
  private:
   QString folder_;
@@ -205,6 +230,49 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, WriteBackObstacleTest, testing::ValuesIn(kOb
                            return std::string(info.param.name);
                          });
 
+// A write-back that cannot complete keeps the changes in memory, still
+// dirty, and the next write-back writes them once the obstacle is gone.
+struct PassingObstacle {
+  const char *name;
+  bool (*apply)(UserDictSafetyTest &test);  // false when this machine does not allow it
+  void (*remove)(UserDictSafetyTest &test);
+};
+
+const PassingObstacle kPassingObstacles[] = {
+    {"LockHeldByAnotherWriter",
+     [](UserDictSafetyTest &test) {
+       return test.other_writer_lock_.acquire(QFile::encodeName(test.user_path()).toStdString(),
+                                              true) == ime_pinyin::UserDictFileLock::kLocked;
+     },
+     [](UserDictSafetyTest &test) { test.other_writer_lock_.release(); }},
+    {"FileSizeLimit", limit_file_size,
+     [](UserDictSafetyTest &test) { setrlimit(RLIMIT_FSIZE, &test.file_size_limit()); }},
+};
+
+TEST_F(UserDictSafetyTest, FailedWriteBackStaysDirtyAndTheNextOneWritesTheChanges) {
+  for (const PassingObstacle &obstacle : kPassingObstacles) {
+    SCOPED_TRACE(obstacle.name);
+    QFile::remove(user_path());
+    ASSERT_NO_FATAL_FAILURE(add_words(0, kWordsAfter));
+    const QByteArray before = file_bytes(user_path());
+    UserDict dict;
+    ASSERT_TRUE(dict.open_dict(QFile::encodeName(user_path()).constData(),
+                               ime_pinyin::kUserDictIdStart, ime_pinyin::kUserDictIdEnd));
+    for (uint32_t k = kWordsAfter; k < 2 * kWordsAfter; ++k) {
+      const writeback_test::Word word = writeback_test::word_at(k);
+      ASSERT_NE(0u, dict.add_lemma(word.text, word.splids, writeback_test::kWordLen, 1));
+    }
+    ASSERT_TRUE(obstacle.apply(*this));
+    dict.flush();
+    EXPECT_GT(dict.state(), ime_pinyin::kUserDictClean);
+    EXPECT_EQ(dict.pending_changes().size(), kWordsAfter);
+    EXPECT_TRUE(before == file_bytes(user_path())) << "the failed write-back changed the file";
+    obstacle.remove(*this);
+    EXPECT_TRUE(dict.close_dict());
+    EXPECT_TRUE(missing_words(0, 2 * kWordsAfter).empty());
+  }
+}
+
 TEST_F(UserDictSafetyTest, WriteBackCompletesOnceTheDiskHasRoomAgain) {
   if (!mount_small_folder())
     GTEST_SKIP() << "this machine does not allow mounting a small file system";
@@ -246,6 +314,56 @@ TEST_F(UserDictSafetyTest, KilledWriterLeavesAValidFileWithEveryCompletedWord) {
   }
   RecordProperty("write_backs_completed_while_killed",
                  static_cast<int>(completed - kPrefilledWords));
+}
+
+// Two writer processes add and update words of their own ranges in one user
+// dictionary at the same time, and are killed at random moments. At the end
+// of every round each word whose write-back a writer reported is in the file,
+// each word whose update was reported (by the round of the next word) has its
+// frequency raised, the file validates, and no backup was made, so none was
+// overwritten.
+TEST_F(UserDictSafetyTest, TwoWritersAtOnceKeepEveryCompletedAdd) {
+  constexpr int kRounds = 16;
+  constexpr int kWordsPerRound = 40;
+  const uint32_t firsts[2] = {0, writeback_test::kWordCount / 2};
+  uint32_t next[2] = {firsts[0], firsts[1]};  // each writer's first word not reported yet
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> delay_ms(5, 80);
+  std::bernoulli_distribution kill_it(0.5);
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    QProcess writers[2];
+    for (int w = 0; w < 2; ++w) {
+      writers[w].start(
+          MORVANE_TEST_USERDICT_WRITER,
+          {system_path_, user_path(), QString::number(next[w]), QString::number(kWordsPerRound)});
+      ASSERT_TRUE(writers[w].waitForStarted());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
+    for (QProcess &writer : writers) {
+      if (kill_it(random))
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+    }
+    for (int w = 0; w < 2; ++w) {
+      ASSERT_TRUE(writers[w].waitForFinished(60000));
+      const QList<QByteArray> reported = writers[w].readAllStandardOutput().trimmed().split('\n');
+      if (!reported.last().isEmpty())
+        next[w] = reported.last().toUInt() + 1;
+    }
+    ASSERT_TRUE(morvane_fuzz::check_user_file_frame(user_path(), nullptr));
+    for (int w = 0; w < 2; ++w) {
+      const std::vector<int> found = frequencies(firsts[w], next[w] - firsts[w]);
+      for (size_t i = 0; i < found.size(); ++i) {
+        ASSERT_GE(found[i], 1) << "word " << firsts[w] + i << " was lost";
+        if (i + 1 < found.size()) {
+          ASSERT_GE(found[i], 2) << "the update of word " << firsts[w] + i << " was lost";
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(QDir(folder()).entryList({"*.bak*"}, QDir::Files | QDir::Hidden).isEmpty());
+  RecordProperty("words_of_writer_0", static_cast<int>(next[0] - firsts[0]));
+  RecordProperty("words_of_writer_1", static_cast<int>(next[1] - firsts[1]));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // trailer's limits, and prediction.
 #include <QFileInfo>
 
+#include <cstdlib>
+
+#include "growarray.h"
 #include "userdict_fixture.h"
 
 namespace userdict_test {
@@ -149,6 +152,35 @@ TEST_F(UserDictUpdateTest, SyncArrayQueuesChangesAndDropsRemovedLemmas) {
   ASSERT_TRUE(reloaded.entry_at(1, &entry));  // 你好 follows the one-hanzi 人
   EXPECT_TRUE(entry.removed);
   EXPECT_EQ(text_of(&reloaded, entry.id), u"你好");
+}
+
+// The sync array grows in steps of 32 entries; a growth whose capacity would
+// not fit in 32 bits is refused before anything is reallocated, so the array
+// stays where it was, whole and usable.
+TEST(SyncArrayGrowthTest, RefusesCapacitiesPast32BitsBeforeReallocating) {
+  struct GrowthCase {
+    uint32_t capacity;
+    bool grows;
+  };
+  const GrowthCase cases[] = {{0, true}, {32, true}, {UINT32_MAX - 31, false}, {UINT32_MAX, false}};
+  for (const GrowthCase &test : cases) {
+    SCOPED_TRACE(test.capacity);
+    auto *array = static_cast<uint32_t *>(std::malloc(64 * sizeof(uint32_t)));
+    ASSERT_NE(array, nullptr);
+    array[0] = 7;
+    uint32_t *const before = array;
+    uint32_t capacity = test.capacity;
+    EXPECT_EQ(ime_pinyin::grow_array(&array, &capacity, 32), test.grows);
+    if (test.grows) {
+      EXPECT_EQ(capacity, test.capacity + 32);
+    } else {
+      EXPECT_EQ(array, before);
+      EXPECT_EQ(capacity, test.capacity);
+    }
+    EXPECT_EQ(array[0], 7u);
+    array[63] = 1;  // still writable: the address was not handed back to the allocator
+    std::free(array);
+  }
 }
 
 TEST_F(UserDictUpdateTest, PredictListsTheRestOfLongerLemmasInTextOrder) {

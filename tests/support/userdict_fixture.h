@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -164,12 +167,19 @@ class UserDictFixture : public ::testing::Test {
     ASSERT_EQ(file.write(bytes), bytes.size());
   }
 
-  // Overwrites one byte of the file in place.
+  // Overwrites one byte of the file in place and puts its modification time
+  // back, so that the file still looks like the version a dictionary loaded.
   void poke(int offset, char value) const {
-    QFile file(path_);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(offset));
-    ASSERT_EQ(file.write(&value, 1), 1);
+    struct stat before;
+    ASSERT_EQ(::stat(path(), &before), 0);
+    {
+      QFile file(path_);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.seek(offset));
+      ASSERT_EQ(file.write(&value, 1), 1);
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(), times, 0), 0);
   }
 
   bool open(ime_pinyin::UserDict *dict) const {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A writer process for the write-back tests: adds numbered words to a user
-// dictionary, one open-add-close round each, and after each completed
-// write-back prints the word's number on a line of its own. It runs until
-// killed, or until it has written COUNT words.
+// dictionary, one open-add-close round each, in which it also raises the
+// frequency of the word before by one when the file holds it. After each
+// completed write-back it prints the word's number on a line of its own. It
+// runs until killed, or until it has written COUNT words.
 // Usage: userdict_writer SYSTEM_DICT USER_DICT FIRST [COUNT]
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,16 @@ int main(int argc, char *argv[]) {
     const writeback_test::Word word = writeback_test::word_at(k);
     if (0 == dict.add_lemma(word.text, word.splids, writeback_test::kWordLen, 1))
       return 1;
-    dict.close_dict();
+    if (k > 0) {
+      const writeback_test::Word before = writeback_test::word_at(k - 1);
+      const ime_pinyin::LemmaIdType id =
+          dict.find_lemma_id(before.text, before.splids, writeback_test::kWordLen);
+      if (id != 0 && 0 == dict.update_lemma(id, 1, true))
+        return 1;
+    }
+    // A write-back that did not get the lock in time is not reported.
+    if (!dict.close_dict())
+      continue;
     std::printf("%u\n", k);
     std::fflush(stdout);
   }
