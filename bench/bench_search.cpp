@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "benchsupport.h"
@@ -45,12 +46,13 @@ class CallTimes {
     samples_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
 
-  void report(benchmark::State &state) {
+  // Counters median_us, p99_us and calls, their names after prefix.
+  void report(benchmark::State &state, const std::string &prefix = std::string()) {
     if (samples_.empty())
       return;
-    state.counters["median_us"] = bench::percentile(samples_, 0.5);
-    state.counters["p99_us"] = bench::percentile(samples_, 0.99);
-    state.counters["calls"] = static_cast<double>(samples_.size());
+    state.counters[prefix + "median_us"] = bench::percentile(samples_, 0.5);
+    state.counters[prefix + "p99_us"] = bench::percentile(samples_, 0.99);
+    state.counters[prefix + "calls"] = static_cast<double>(samples_.size());
   }
 
  private:
@@ -124,6 +126,45 @@ void BM_Typing(benchmark::State &state) {
   times.report(state);
 }
 
+// A front end's typing calls, per query: every letter typed as the open
+// letters grow (a keystroke), a pick of the second candidate, then, when the
+// pick left letters open, its undo and a commit of the whole composition
+// (which the user dictionary learns).
+void BM_Composing(benchmark::State &state) {
+  Engine engine;
+  CallTimes keys, picks, undos, commits;
+  Morvane::ComposeInArg in;
+  in.imeType = 1;
+  in.pageCandsSize = 10;
+  Morvane::CompositionOutArg out;
+  Morvane::Error err;
+  bool ok = true;
+  size_t next = 0;
+  for (auto _ : state) {
+    const QString &query = g_queries[next++ % g_queries.size()];
+    for (int len = 1; len <= query.size(); ++len) {
+      in.spelling = query.left(len);
+      keys.time([&] { ok &= Morvane::SetOpenSpelling(in, out, err); });
+    }
+    if (out.page.totalCandsSize < 2)
+      continue;
+    in.candIndex = 1;
+    picks.time([&] { ok &= Morvane::PickCandidate(in, out, err); });
+    if (out.committedText.isEmpty()) {
+      undos.time([&] { ok &= Morvane::UndoPick(in, out, err); });
+      commits.time([&] { ok &= Morvane::CommitComposition(in, out, err); });
+    }
+    if (!ok) {
+      state.SkipWithError(qPrintable(err.getMsg()));
+      return;
+    }
+  }
+  keys.report(state, "key_");
+  picks.report(state, "pick_");
+  undos.report(state, "undo_");
+  commits.report(state, "commit_");
+}
+
 void BM_SpecialInput(benchmark::State &state, const char *letters) {
   Engine engine;
   const QString query = QString::fromLatin1(letters);
@@ -175,6 +216,7 @@ int main(int argc, char **argv) {
   // A front end shows a page of 5 to 10 candidates; 1 is the least a search returns.
   benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase)->ArgName("page")->Arg(10)->Arg(1);
   benchmark::RegisterBenchmark("Typing", BM_Typing)->ArgName("page")->Arg(10)->Arg(1);
+  benchmark::RegisterBenchmark("Composing", BM_Composing);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
   benchmark::RegisterBenchmark("Special/initials_zgrm", BM_SpecialInput, "zgrm");
   benchmark::RegisterBenchmark("Special/letters_39", BM_SpecialInput,
