@@ -13,6 +13,15 @@
 
 namespace ime_pinyin {
 
+// What a dictionary looked like at one moment: the version of its lemmas and
+// the milestones in use. The decoder takes one as each lattice row is done,
+// so that it can take the row back later instead of decoding it again.
+struct DictSnapshot {
+  uint32_t lemmas_version;   // changes with every load and every change of a lemma or score
+  uint16_t mile_stones_pos;  // milestones in use
+  uint16_t marks_pos;        // marks in use
+};
+
 class AtomDictBase {
  public:
   virtual ~AtomDictBase() {}
@@ -44,6 +53,10 @@ class AtomDictBase {
   // Writes the lemma's hanzi and a terminating zero; returns the number of
   // hanzi, 0 for an unknown id or a buffer too small.
   virtual uint16_t lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) = 0;
+
+  // Sets the hanzi of each of the num items, lemmas of this dictionary: the
+  // lemma's hanzi for a lemma of one hanzi, 0 for any other.
+  virtual void fill_hanzi(LpiItem *items, size_t num) const = 0;
 
   // Writes one full spelling id per hanzi of the lemma and returns the lemma's
   // length; 0 when no spelling is found.
@@ -83,6 +96,19 @@ class AtomDictBase {
 
   // Writes the dictionary back to its file where that is allowed.
   virtual void flush() = 0;
+
+  // The version of the lemmas and the milestones in use now.
+  virtual DictSnapshot snapshot() const = 0;
+
+  // True while every lookup answers as it did when the snapshot was taken:
+  // the lemmas and scores are those of that version, and no reload is due.
+  virtual bool unchanged_since(const DictSnapshot &snapshot) const = 0;
+
+  // Puts back the milestones in use at the snapshot, so that those below them
+  // are in use again. The caller guarantees that the lemmas are unchanged
+  // and that no extension has written below them since (a reset writes
+  // nothing); counts beyond the dictionary's arrays raise MV_CHECK.
+  virtual void restore_milestones(const DictSnapshot &snapshot) = 0;
 };
 
 }  // namespace ime_pinyin

@@ -324,11 +324,16 @@ void DictTrie::reset_milestones(uint16_t from_step, MileStoneHandle from_handle)
   }
 }
 
-void DictTrie::restore_milestone_counts(const MileStoneCounts &counts) {
-  MV_CHECK(counts.mile_stones_pos >= 1 && counts.mile_stones_pos <= kMaxMileStones &&
-           counts.marks_pos <= kMaxMarks);
-  mile_stones_pos_ = counts.mile_stones_pos;
-  marks_pos_ = counts.marks_pos;
+void DictTrie::fill_hanzi(LpiItem *items, size_t num) const {
+  for (size_t i = 0; i < num; ++i)
+    items[i].hanzi = loaded() ? dict_list_->single_hanzi_of(items[i].id) : 0;
+}
+
+void DictTrie::restore_milestones(const DictSnapshot &snapshot) {
+  MV_CHECK(snapshot.mile_stones_pos >= 1 && snapshot.mile_stones_pos <= kMaxMileStones &&
+           snapshot.marks_pos <= kMaxMarks);
+  mile_stones_pos_ = snapshot.mile_stones_pos;
+  marks_pos_ = snapshot.marks_pos;
 }
 
 MileStoneHandle DictTrie::extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,

@@ -112,12 +112,14 @@ class DictTrie : public AtomDictBase {
   size_t total_lemma_count() override;
   void set_others_total(size_t count) override;
   void flush() override;
-
-  // The hanzi of a lemma of one hanzi, as lemma_string writes it; 0 for any
-  // other id and before a successful open.
-  char16 lemma_hanzi(LemmaIdType id_lemma) const {
-    return loaded() ? dict_list_->single_hanzi_of(id_lemma) : 0;
+  // As lemma_string writes it; 0 before a successful open.
+  void fill_hanzi(LpiItem *items, size_t num) const override;
+  // The lemmas change only when a dictionary is opened.
+  DictSnapshot snapshot() const override { return {lemmas_version_, mile_stones_pos_, marks_pos_}; }
+  bool unchanged_since(const DictSnapshot &snapshot) const override {
+    return snapshot.lemmas_version == lemmas_version_;
   }
+  void restore_milestones(const DictSnapshot &snapshot) override;
 
   // True when the lemma id ends at the node reached by the n spelling ids.
   bool path_has_lemma(const uint16_t *splids, uint16_t n, LemmaIdType id);
@@ -132,18 +134,6 @@ class DictTrie : public AtomDictBase {
   // Milestones in use (1 when there are none) and marks in use.
   uint16_t mile_stones_pos() const { return mile_stones_pos_; }
   uint16_t marks_pos() const { return marks_pos_; }
-
-  // The two counts in use, taken to be given back later.
-  struct MileStoneCounts {
-    uint16_t mile_stones_pos;
-    uint16_t marks_pos;
-  };
-  MileStoneCounts milestone_counts() const { return {mile_stones_pos_, marks_pos_}; }
-  // Puts back counts taken earlier, so that the milestones and marks below
-  // them are in use again. Only the counts change: the caller guarantees that
-  // no extension has written below them since they were taken (a reset
-  // writes nothing). Counts beyond the arrays are refused.
-  void restore_milestone_counts(const MileStoneCounts &counts);
 
  private:
   // A run of node_num consecutive nodes at one level from node_offset: in
@@ -226,6 +216,7 @@ class DictTrie : public AtomDictBase {
   uint16_t marks_pos_ = 0;
   MileStone *mile_stones_ = nullptr;  // owned: kMaxMileStones; index 0 never used
   uint16_t mile_stones_pos_ = 1;
+  uint32_t lemmas_version_ = 0;  // counts the opens
 };
 
 }  // namespace ime_pinyin

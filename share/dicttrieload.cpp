@@ -59,6 +59,7 @@ bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
   // Cached items name lemmas of whichever dictionary was open; every attempt
   // to open another one forgets them.
   LpiCache::instance().clear();
+  ++lemmas_version_;
   QFile file(QString::fromUtf8(file_name));
   if (!file.open(QIODevice::ReadOnly))
     return false;

@@ -13,14 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "candidatelist.h"
 #include "dictdef.h"
-#include "dicttrie.h"
+#include "dictpair.h"
+#include "keptrows.h"
 
 namespace ime_pinyin {
 
 class SpellingParser;
 class SpellingTrie;
-class UserDict;
 
 // One lemma ending at a lattice row: the tip of a path from the root.
 struct MatrixNode {
@@ -55,14 +56,6 @@ struct MatrixRow {
   MatrixNode *mtrx_nd_fixed;     // node ending the fixed prefix here: the root for row 0, else null
 };
 
-// An item with its text, used while one group of candidates is de-duplicated;
-// the records live in the free tail of the item buffer.
-struct LpiStrItem {
-  LpiItem lpi;
-  char16 str[9];  // the lemma's text, zero-terminated
-};
-static_assert(sizeof(LpiStrItem) == 28, "the de-duplication tail is sized for 28-byte records");
-
 class MatrixSearch {
  public:
   static constexpr uint32_t kMaxLetters = kMaxRowNum - 1;  // letters decoded at most
@@ -75,8 +68,6 @@ class MatrixSearch {
   static constexpr uint16_t kLemmaStrBufLen = kMaxLemmaLen + 1;
   static constexpr double kPruneScoreGap = 8000;
   static constexpr uint16_t kNoDmi = 0xFFFF;
-  // Slots of the table that de-duplicates one-hanzi items by hanzi.
-  static constexpr size_t kDedupSlots = 4096;
 
   MatrixSearch();
   ~MatrixSearch();
@@ -109,61 +100,67 @@ class MatrixSearch {
   bool alloc_resource();
 
   bool reset_search_to(uint32_t row);
-  // Right after a reset: takes back the kept rows of the letters py shares
-  // with the last search, as if decoded again; returns how many.
-  uint32_t restore_kept_rows(const char *py, uint32_t n);
+  // Sets the pools' counters to the end of row `row`, the last in use.
+  void rewind_to_row(uint32_t row);
+  // Keeps the rows of the letters py shares with the last input, or right
+  // after a reset takes back the kept rows; returns the first row to decode.
+  uint32_t take_over_rows(const char *py, uint32_t n);
+  // Decodes letters_ from row `from` on, a row each, until a letter cannot
+  // be decoded or the match pool is full; returns the letters decoded.
+  uint32_t decode_letters(uint32_t from);
+  // Opens the row after the next letter at the current ends of both pools.
+  void open_row();
+  bool decode_letter();
   // Cuts letters from the end until the best path has at most kMaxPathSpellings.
   void cut_to_max_spellings(uint32_t letter_num);
-  bool decode_letter();
+
   // Extends every match record of row `begin`, then the root, by the span
   // of len letters ending at row pos.
   void extend_span(uint16_t begin, uint16_t len, uint16_t splid, bool end_split,
                    uint16_t *longest_ext);
   // Fills dep_->splids from the chain that ends at dmi_s.
   void fill_chain_splids(const DictMatchInfo *dmi_s);
+  // One spelling step from dmi_s (the root when null) in both dictionaries:
+  // the items of the lemmas it completes to ext_items_, a match record for
+  // the step when a dictionary matched; returns the records added (0 or 1).
   uint16_t extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s);
+  // Extends in each dictionary that matched the chain so far; returns
+  // whether any dictionary matched the step, with the handles of each.
+  bool extend_in_dicts(const DictExtArgs *dep, const DictMatchInfo *dmi_s,
+                       MileStoneHandle *handles);
   void fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, uint16_t dmi_fr,
                 uint16_t spl_id, uint16_t dict_level, bool splid_end_split, uint16_t splstr_len,
                 bool all_full_id);
+  // Keeps ext_items_ to the best items, which are the only ones read; a
+  // first step by a half id takes them from, or gives them to, the cache.
+  void keep_best_items(uint16_t splid, bool first_step);
   uint16_t extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
                           uint16_t dmi_fr, uint16_t res_row);
+  // The score of the path that ends at `from`, extended by the item's lemma.
+  static float extended_score(const MatrixNode &from, const LpiItem &item) {
+    return item.score + from.score;
+  }
+
   void trace_best_path();
   // Turns the path arrays, collected from the end backwards, into input order.
   void reverse_collected_path();
 
+  // The candidate list of the spellings after the fixed prefix.
   void prepare_candidates();
-  // Puts the first end candidate items in their final order: the longest
-  // lemmas by score, then the rest by score per hanzi.
-  void order_candidates_to(uint32_t end);
-  uint32_t collect_lemma_items(const uint16_t *splids, uint16_t splid_num, LpiItem *lma_buf,
-                               size_t max_lma_buf, const char16 *pfullsent);
-  size_t dedup_by_text(LpiItem *lma_buf, size_t num, size_t max_lma_buf, const char16 *pfullsent);
-  size_t dedup_by_hanzi(LpiItem *lma_buf, size_t num, const char16 *pfullsent);
-  // The hanzi of a one-hanzi lemma of either dictionary; 0 for other ids.
-  char16 lemma_hanzi(LemmaIdType id_lemma);
-  uint16_t get_lemma_text(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max);
   char16 *build_sentence(char16 *buf, uint32_t buf_len, uint16_t *text_len);
   // True when the last decoded row holds a node, so a path covers the input.
   bool has_full_path() const;
 
   bool ready_ = false;
   SpellingTrie *spl_trie_;                // not owned: the process-wide spelling trie
-  DictTrie *dict_trie_ = nullptr;         // owned: the system dictionary
-  UserDict *user_dict_ = nullptr;         // owned; null when it did not load
+  DictPair dicts_;                        // owned
   SpellingParser *spl_parser_ = nullptr;  // owned
   uint32_t max_spelling_len_ = kMaxLetters;
   uint32_t max_hanzi_len_ = kMaxRowNum;
 
   char letters_[kMaxRowNum] = {};  // zero-terminated; the first decoded_len_ are decoded
   uint32_t decoded_len_ = 0;       // letters decoded: the last row in use
-
-  // Rows 1 to kept_rows_ of the last search that began at row 0 are complete
-  // for letters_ and still in the pools, even after a reset, which only
-  // rewinds counters; row_milestones_[k] holds the system dictionary's
-  // milestone counts when row k was done. A search after a reset takes them
-  // back for the letters it shares with that one (restore_kept_rows).
-  uint32_t kept_rows_ = 0;
-  DictTrie::MileStoneCounts row_milestones_[kMaxRowNum] = {};
+  KeptRows kept_rows_;             // rows of letters_ that a search after a reset takes back
 
   // One allocation, carved into the four arrays below. The pools are bump
   // allocators: a row opens at the current counters and they are only ever
@@ -187,14 +184,11 @@ class MatrixSearch {
   uint16_t spl_id_[kMaxRowNum] = {};
   uint32_t fixed_hzs_ = 0;
 
-  // During a search the items of the latest extension, afterwards the
-  // candidate list (candidate i is item i - 1): items 0 to first_group_end_ - 1
-  // are the longest lemmas, and the first ordered_end_ items are in their
-  // final order.
-  LpiItem lpi_items_[kMaxLpiItems];
-  uint32_t lpi_total_ = 0;
-  uint32_t first_group_end_ = 0;
-  uint32_t ordered_end_ = 0;
+  // The items of the latest extension, the best first.
+  LpiItem ext_items_[kMaxLpiItems];
+  uint32_t ext_num_ = 0;
+
+  CandidateList candidates_;  // of the last search; candidate i > 0 is item i - 1
 };
 
 }  // namespace ime_pinyin

@@ -472,6 +472,7 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id, uint32_t s
   pending_.clear();
   state_ = kUserDictClean;
   load_time_ = take_stamp();
+  ++lemmas_version_;
   return true;
 }
 
@@ -583,6 +584,8 @@ bool UserDict::write_back() {
   loaded_stamp_ = stamp_of_path(file_path_);
   g_user_dict_last_write = take_stamp();
   load_time_ = g_user_dict_last_write;
+  // The scores count the weeks from the load time.
+  ++lemmas_version_;
   return true;
 }
 
@@ -607,6 +610,7 @@ void UserDict::release() {
   loaded_stamp_ = {};
   pending_.clear();
   state_ = kUserDictClosed;
+  ++lemmas_version_;
 }
 
 void UserDict::flush() {
@@ -626,6 +630,7 @@ void UserDict::flush() {
 }
 
 void UserDict::raise_state(UserDictState state) {
+  ++lemmas_version_;
   if (state_ < state)
     state_ = state;
 }
@@ -642,6 +647,7 @@ size_t UserDict::total_lemma_count() {
 
 void UserDict::set_others_total(size_t count) {
   other_total_freq_ = static_cast<uint32_t>(count);
+  ++lemmas_version_;
 }
 
 bool UserDict::entry_at(uint32_t position, UserDictEntry *entry) const {
@@ -754,6 +760,10 @@ bool UserDict::reload_due() const {
   return lock.owns_lock() && is_later(g_user_dict_last_write, load_time_);
 }
 
+bool UserDict::unchanged_since(const DictSnapshot &snapshot) const {
+  return snapshot.lemmas_version == lemmas_version_ && !reload_due();
+}
+
 void UserDict::reload_if_outdated() {
   if (reload_due())
     flush();
@@ -842,6 +852,17 @@ uint16_t UserDict::lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t 
   std::copy(lemma.text, lemma.text + copied, str_buf);
   str_buf[copied] = 0;
   return copied;
+}
+
+void UserDict::fill_hanzi(LpiItem *items, size_t num) const {
+  for (size_t i = 0; i < num; ++i) {
+    items[i].hanzi = 0;
+    if (in_range(items[i].id)) {
+      const Lemma lemma = lemma_of_id(items[i].id);
+      if (1 == lemma.length)
+        items[i].hanzi = lemma.text[0];
+    }
+  }
 }
 
 uint16_t UserDict::lemma_spelling_ids(LemmaIdType id_lemma, uint16_t *splids, uint16_t splids_max,

@@ -170,6 +170,11 @@ class UserDict : public AtomDictBase {
   size_t total_lemma_count() override;
   void set_others_total(size_t count) override;
   void flush() override;
+  void fill_hanzi(LpiItem *items, size_t num) const override;
+  // Milestones are not used: a lookup matches the whole key every time.
+  DictSnapshot snapshot() const override { return {lemmas_version_, 0, 0}; }
+  bool unchanged_since(const DictSnapshot &snapshot) const override;
+  void restore_milestones(const DictSnapshot & /*snapshot*/) override {}
 
   // add_lemma with the time of use given in seconds since the Unix epoch:
   // adds the lemma, or sets the frequency of an existing one to count.
@@ -266,6 +271,9 @@ class UserDict : public AtomDictBase {
 
   uint32_t other_total_freq_ = 0;  // frequency total of the other dictionaries
   UserDictTime load_time_ = {0, 0};
+  // Counts the loads, the closes and the changes of lemmas or scores (the
+  // scores also depend on the load time and the others' total).
+  uint32_t lemmas_version_ = 0;
   LemmaIdType first_id_ = 0;
   uint8_t *lemmas_ = nullptr;     // owned: lemma area, record_bytes + spare_bytes_ bytes
   uint32_t *offsets_ = nullptr;   // owned: record_count + spare_lemmas_ entries, key order

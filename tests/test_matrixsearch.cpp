@@ -494,8 +494,10 @@ TEST_F(MatrixSearchTest, FullMilestonesFailTheFirstStepCheck) {
     ms_.search(babas.c_str(), babas.size());
     FAIL() << "the search should have run out of milestones";
   } catch (const std::string &failure) {
-    EXPECT_EQ(0u, failure.rfind(
-                      "Assertion failed: 0 != handles[0], file share/matrixsearch.cpp, line ", 0))
+    EXPECT_EQ(
+        0u,
+        failure.rfind(
+            "Assertion failed: 0 != handles[kSystemDict], file share/matrixsearch.cpp, line ", 0))
         << failure;
   }
   // The retry of the exported layer: after a reset a shorter input decodes.

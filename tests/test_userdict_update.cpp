@@ -227,5 +227,72 @@ TEST_F(UserDictUpdateTest, PredictListsTheRestOfLongerLemmasInTextOrder) {
   EXPECT_EQ(one[1].history_len, 0) << "the item after the maximum is untouched";
 }
 
+// The decoder takes back lattice rows only while the dictionary answers as
+// it did: every change of a lemma or a score, and a write-back by another
+// UserDict of the process (a reload due), must show in the snapshot's check;
+// lookups must not.
+struct SnapshotCase {
+  const char *name;
+  void (*act)(UserDictUpdateTest *test);
+  bool unchanged;
+};
+
+const SnapshotCase kSnapshotCases[] = {
+    {"lookups",
+     [](UserDictUpdateTest *test) {
+       ime_pinyin::LpiItem items[4];
+       const std::vector<uint16_t> key = sids({"NI", "HAO"});
+       EXPECT_EQ(test->dict_.lookup_lemmas(key.data(), 2, items, 4), 1u);
+       EXPECT_EQ(test->text_of(&test->dict_, kFirstId), u"你好");
+     },
+     true},
+    {"add",
+     [](UserDictUpdateTest *test) { EXPECT_NE(test->add(&test->dict_, sids({"BA"}), u"八"), 0u); },
+     false},
+    {"update",
+     [](UserDictUpdateTest *test) { EXPECT_NE(test->dict_.update_lemma(kFirstId, 1, true), 0u); },
+     false},
+    {"remove", [](UserDictUpdateTest *test) { EXPECT_TRUE(test->dict_.remove_lemma(kFirstId)); },
+     false},
+    {"others_total", [](UserDictUpdateTest *test) { test->dict_.set_others_total(1000); }, false},
+    {"another_writer",
+     [](UserDictUpdateTest *test) {
+       UserDict other;
+       ASSERT_TRUE(test->open(&other));
+       EXPECT_NE(test->add(&other, sids({"ZhONG", "HUA"}), u"中华"), 0u);
+       ASSERT_TRUE(other.close_dict());
+     },
+     false},
+    {"reopen", [](UserDictUpdateTest *test) { ASSERT_TRUE(test->open(&test->dict_)); }, false},
+};
+
+TEST_F(UserDictUpdateTest, SnapshotSeesEveryChangeAndNoLookup) {
+  ASSERT_EQ(add(&dict_, sids({"NI", "HAO"}), u"你好"), kFirstId);
+  for (const SnapshotCase &test : kSnapshotCases) {
+    SCOPED_TRACE(test.name);
+    // Written back and loaded again: no change is pending from the last case.
+    dict_.flush();
+    const ime_pinyin::DictSnapshot before = dict_.snapshot();
+    ASSERT_TRUE(dict_.unchanged_since(before));
+    test.act(this);
+    EXPECT_EQ(dict_.unchanged_since(before), test.unchanged);
+  }
+}
+
+TEST_F(UserDictUpdateTest, FillHanziGivesTheHanziOfOneHanziLemmasOnly) {
+  const LemmaIdType ba = add(&dict_, sids({"BA"}), u"八");
+  const LemmaIdType nihao = add(&dict_, sids({"NI", "HAO"}), u"你好");
+  ime_pinyin::LpiItem items[3] = {};
+  items[0].id = ba;
+  items[1].id = nihao;
+  items[2].id = nihao + 1;  // no such lemma
+  for (ime_pinyin::LpiItem &item : items)
+    item.hanzi = 0xFFFF;
+  dict_.fill_hanzi(items, 3);
+  EXPECT_EQ(items[0].hanzi, u'八');
+  EXPECT_EQ(items[1].hanzi, 0);
+  EXPECT_EQ(items[2].hanzi, 0);
+}
+
 }  // namespace
 }  // namespace userdict_test
