@@ -21,6 +21,8 @@
 #include "fileload.h"
 #include "growarray.h"
 #include "spellingtrie.h"
+#include "userdictcheck.h"
+#include "userdictfiles.h"
 
 namespace ime_pinyin {
 
@@ -33,8 +35,6 @@ constexpr uint32_t kVersionSize = sizeof(uint32_t);
 constexpr uint32_t kTrailerSize = sizeof(UserDictTrailer);
 constexpr uint32_t kMinFileSize = kVersionSize + kTrailerSize;
 constexpr double kScoreScale = -800.0;
-// The new version of a file being written back is <target>.writing.XXXXXX.
-constexpr const char kWritingInfix[] = ".writing.";
 
 // ---- Times ----------------------------------------------------------------
 
@@ -71,90 +71,6 @@ UserDictTime take_stamp() {
 
 uint16_t week_of(int64_t seconds) {
   return static_cast<uint16_t>((seconds - kUserDictEpoch) / kUserDictWeekSeconds);
-}
-
-// ---- Little-endian fields -------------------------------------------------
-
-uint16_t load_u16(const uint8_t *bytes) {
-  uint16_t value;
-  std::memcpy(&value, bytes, sizeof(value));
-  return value;
-}
-
-uint32_t load_u32(const uint8_t *entries, uint64_t index) {
-  uint32_t value;
-  std::memcpy(&value, entries + index * sizeof(value), sizeof(value));
-  return value;
-}
-
-// ---- File contents --------------------------------------------------------
-
-uint64_t expected_file_size(const UserDictTrailer &trailer) {
-  return uint64_t{kMinFileSize} + trailer.record_bytes + 12 * uint64_t{trailer.record_count} +
-         4 * uint64_t{trailer.sync_count};
-}
-
-// The lemma area and the arrays of a dictionary as bytes, in file order; their
-// sizes come from the trailer.
-struct FileArrays {
-  UserDictTrailer trailer;
-  const uint8_t *lemmas;    // record_bytes bytes
-  const uint8_t *offsets;   // record_count entries
-  const uint8_t *predicts;  // record_count entries
-  const uint8_t *syncs;     // sync_count entries
-};
-
-// Walks the records back to back from the start of the lemma area and marks
-// where each one starts. False when a record is cut off by the end of the
-// area, has a length outside 1 to 8, or holds a spelling id that is not a full
-// id of the loaded spelling table; *records counts the records.
-bool mark_record_starts(const uint8_t *lemmas, uint32_t record_bytes, std::vector<bool> *starts,
-                        uint32_t *records) {
-  const SpellingTrie &trie = SpellingTrie::instance();
-  starts->assign(record_bytes, false);
-  *records = 0;
-  uint32_t offset = 0;
-  while (offset < record_bytes) {
-    if (record_bytes - offset < 2)
-      return false;
-    const uint32_t n = lemmas[offset + 1];
-    if (n < 1 || n > kMaxLemmaLen || user_dict_record_size(n) > record_bytes - offset)
-      return false;
-    for (uint32_t i = 0; i < n; ++i) {
-      if (!trie.is_full_id(load_u16(lemmas + offset + 2 + 2 * i)))
-        return false;
-    }
-    (*starts)[offset] = true;
-    ++*records;
-    offset += user_dict_record_size(n);
-  }
-  return true;
-}
-
-// Every entry's bits 0 to 30 name the start of a record.
-bool entries_name_records(const uint8_t *entries, uint32_t count, const std::vector<bool> &starts) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = load_u32(entries, i) & kUserDictOffsetMask;
-    if (offset >= starts.size() || !starts[offset])
-      return false;
-  }
-  return true;
-}
-
-// Everything the lookups and updates rely on, in time linear in the size: the
-// records tile the lemma area, every array entry names a record, and the
-// trailer's counts agree with each other.
-bool arrays_are_consistent(const FileArrays &arrays) {
-  const UserDictTrailer &trailer = arrays.trailer;
-  if (trailer.removed_count > trailer.record_count || trailer.removed_bytes > trailer.record_bytes)
-    return false;
-  std::vector<bool> starts;
-  uint32_t records = 0;
-  return mark_record_starts(arrays.lemmas, trailer.record_bytes, &starts, &records) &&
-         records == trailer.record_count &&
-         entries_name_records(arrays.offsets, trailer.record_count, starts) &&
-         entries_name_records(arrays.predicts, trailer.record_count, starts) &&
-         entries_name_records(arrays.syncs, trailer.sync_count, starts);
 }
 
 // ---- File access ----------------------------------------------------------
@@ -233,7 +149,7 @@ bool replace_tail(const char *path, int current_fd, uint64_t from,
     return false;
   // Through a symbolic link the file itself is replaced, not the link.
   const std::string target = user_dict_target(path);
-  std::string temporary = target + kWritingInfix + "XXXXXX";
+  std::string temporary = target + kUserDictWritingInfix + "XXXXXX";
   const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -330,10 +246,19 @@ UserDict::~UserDict() {
 }
 
 bool UserDict::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType /*end_id*/) {
+  return open_file(file_name, start_id, false);
+}
+
+bool UserDict::open_for_reading(const char *file_name, LemmaIdType start_id) {
+  return open_file(file_name, start_id, true);
+}
+
+bool UserDict::open_file(const char *file_name, LemmaIdType start_id, bool read_only) {
   if (file_name == nullptr)
     return false;
   // A dictionary opened again must not leak what it holds.
   close_dict();
+  read_only_ = read_only;
   file_path_ = strdup(file_name);
   if (file_path_ == nullptr)
     return false;
@@ -349,41 +274,51 @@ bool UserDict::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
   return false;
 }
 
-bool UserDict::validate_file(const char *file_name) const {
+bool UserDict::validate_file(const char *file_name, UserDictProblem *problem) const {
   QFile file(path_of(file_name));
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly)) {
+    problem->text = "cannot be read: " + file.errorString().toStdString();
     return false;
-  const qint64 size = file.size();
-  if (size < kMinFileSize)
-    return false;
+  }
   const QByteArray bytes = file.readAll();
-  if (bytes.size() != size)
+  if (bytes.size() != file.size()) {
+    problem->text = "cannot be read whole";
     return false;
-  const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
-
-  if (load_u32(data, 0) != kUserDictFileVersion)
-    return false;
-  FileArrays arrays;
-  std::memcpy(&arrays.trailer, data + size - kTrailerSize, kTrailerSize);
-  if (static_cast<uint64_t>(size) != expected_file_size(arrays.trailer))
-    return false;
-  const uint64_t count_bytes = 4 * uint64_t{arrays.trailer.record_count};
-  arrays.lemmas = data + kVersionSize;
-  arrays.offsets = arrays.lemmas + arrays.trailer.record_bytes;
-  arrays.predicts = arrays.offsets + count_bytes;
-  arrays.syncs = arrays.predicts + 2 * count_bytes;  // past the score array
-  return arrays_are_consistent(arrays);
+  }
+  return check_user_dict_file(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                              static_cast<uint64_t>(bytes.size()), problem);
 }
 
-bool UserDict::back_up_file(const char *file_name) {
+bool UserDict::prepare_file(bool may_change) {
   struct stat info;
-  if (::stat(file_name, &info) != 0)
-    return errno == ENOENT;  // nothing there to keep
-  if (!S_ISREG(info.st_mode))
+  if (::stat(file_path_, &info) != 0) {
+    if (errno != ENOENT || !may_change) {
+      report_ = std::string("cannot be opened: ") + std::strerror(errno);
+      return false;
+    }
+    return create_file(file_path_);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    report_ = "is not a regular file";
     return false;
-  // rename replaces an older backup in one step.
-  const std::string backup = std::string(file_name) + ".bak";
-  return ::rename(file_name, backup.c_str()) == 0;
+  }
+  UserDictProblem problem;
+  if (validate_file(file_path_, &problem))
+    return true;
+  if (problem.foreign_spellings) {
+    report_ = problem.text + "; the file is kept as it is, and opened without it";
+    return false;
+  }
+  report_ = "is not a valid user dictionary (" + problem.text + ")";
+  if (!may_change)
+    return false;
+  const std::string backup = back_up_user_dict(user_dict_target(file_path_));
+  if (backup.empty()) {
+    report_ += "; it could not be set aside, and is left as it is";
+    return false;
+  }
+  report_ += "; it was kept as " + backup + " and an empty one was started";
+  return create_file(file_path_);
 }
 
 bool UserDict::create_file(const char *file_name) {
@@ -401,15 +336,27 @@ bool UserDict::create_file(const char *file_name) {
 }
 
 bool UserDict::load(uint32_t spare_lemmas, uint32_t spare_bytes) {
+  report_.clear();
+  const std::string target = user_dict_target(file_path_);
   UserDictFileLock file_lock;
-  if (file_lock.acquire(user_dict_target(file_path_), true) == UserDictFileLock::kBusy)
+  if (file_lock.acquire(target, !read_only_) == UserDictFileLock::kBusy) {
+    report_ = "another writer held " + target + ".lock for longer than the wait";
     return false;
-  // Without a lock file (a folder that cannot be written) a valid file is
-  // still read, since writers replace it only by a rename; but nothing is
-  // set aside or created.
-  const bool have_file = validate_file(file_path_) ||
-                         (file_lock.held() && back_up_file(file_path_) && create_file(file_path_));
-  return have_file && read_file(file_path_, first_id_, spare_lemmas, spare_bytes);
+  }
+  // Without a lock file (a folder that cannot be written, or a read-only
+  // open before any writer made it) a valid file is still read, since
+  // writers replace it only by a rename; but nothing is removed, set aside
+  // or created.
+  const bool may_change = file_lock.held() && !read_only_;
+  if (may_change)
+    remove_stale_writes(target);
+  if (!prepare_file(may_change))
+    return false;
+  if (read_file(file_path_, first_id_, spare_lemmas, spare_bytes))
+    return true;
+  if (report_.empty())
+    report_ = "changed or could not be read while it was loaded";
+  return false;
 }
 
 bool UserDict::read_file(const char *file_name, LemmaIdType start_id, uint32_t spare_lemmas,
@@ -443,11 +390,12 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id, uint32_t s
     return false;
   // The file was validated by another open; what this one read is checked
   // again, so that no change in between reaches the lookups.
-  const FileArrays arrays = {trailer, lemmas.get(),
-                             reinterpret_cast<const uint8_t *>(offsets.get()),
-                             reinterpret_cast<const uint8_t *>(predicts.get()),
-                             reinterpret_cast<const uint8_t *>(syncs.get())};
-  if (!arrays_are_consistent(arrays))
+  const UserDictArrays arrays = {trailer, lemmas.get(),
+                                 reinterpret_cast<const uint8_t *>(offsets.get()),
+                                 reinterpret_cast<const uint8_t *>(predicts.get()),
+                                 reinterpret_cast<const uint8_t *>(syncs.get())};
+  UserDictProblem problem;
+  if (!check_user_dict_arrays(arrays, &problem))
     return false;
 
   for (uint32_t i = 0; i < trailer.record_count; ++i) {
@@ -499,10 +447,9 @@ bool UserDict::reload_and_replay(bool may_replace_file) {
       added_bytes += user_dict_record_size(change.length);
     }
   }
-  const bool have_file = validate_file(file_path_) ||
-                         (may_replace_file && back_up_file(file_path_) && create_file(file_path_));
-  if (!have_file || !read_file(file_path_, first_id_, kUserDictSpareLemmas + added,
-                               kUserDictSpareBytes + added_bytes)) {
+  if (!prepare_file(may_replace_file) ||
+      !read_file(file_path_, first_id_, kUserDictSpareLemmas + added,
+                 kUserDictSpareBytes + added_bytes)) {
     pending_.swap(changes);
     return false;
   }
@@ -542,6 +489,8 @@ void UserDict::record(UserDictChange::Kind kind, const Lemma &lemma, uint16_t co
 bool UserDict::write_back() {
   if (state_ <= kUserDictClean)
     return true;
+  if (read_only_)
+    return false;
   UserDictFileLock file_lock;
   if (file_lock.acquire(user_dict_target(file_path_), true) != UserDictFileLock::kLocked)
     return false;

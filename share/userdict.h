@@ -4,9 +4,13 @@
 //
 // Error contract: every operation reports through its result (false, 0, -1 or
 // an empty lookup); nothing here raises MV_CHECK. A missing file is created
-// empty. A file that fails validation is renamed to <path>.bak and replaced by
-// an empty one; if it cannot be renamed, the load fails and the file is left
-// as it was. Lookups on a closed dictionary find nothing.
+// empty. A file that fails validation is moved aside as its newest backup
+// (userdictfiles.h: <path>.bak, .bak.1 ..., none ever overwritten) and
+// replaced by an empty one; if it cannot be moved, the load fails and the
+// file is left as it was. A file that is whole but holds spelling ids of
+// another spelling table is not damaged: the load fails and leaves it as it
+// is. open_report() says what the last load found and did. Lookups on a
+// closed dictionary find nothing.
 //
 // Write-back rewrites the file from the offset its state gives, but never in
 // place: the new version is written and synced beside the file and renamed
@@ -30,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "atomdictbase.h"
@@ -38,6 +43,8 @@
 #include "userdictlock.h"
 
 namespace ime_pinyin {
+
+struct UserDictProblem;
 
 // The first word of every user dictionary file (bytes F0 DE BC 0A).
 constexpr uint32_t kUserDictFileVersion = 0x0ABCDEF0;
@@ -144,6 +151,14 @@ class UserDict : public AtomDictBase {
 
   // end_id is not used: lemma ids run from start_id on.
   bool open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) override;
+  // Opens for looking only: no file is created, removed, set aside or
+  // written back; a file that does not load is reported in open_report().
+  bool open_for_reading(const char *file_name, LemmaIdType start_id);
+  // What the last open found wrong with the file and what it did about it,
+  // such as "is not a valid user dictionary (lemma area, file offset 16: ...);
+  // it was kept as user.dict.bak and an empty one was started"; empty when
+  // the file was sound or missing and created.
+  const std::string &open_report() const { return report_; }
   // Writes the changes back and closes; false when they could not be written
   // (they are lost, the file stays as it was).
   bool close_dict() override;
@@ -205,10 +220,13 @@ class UserDict : public AtomDictBase {
     char16 text[kMaxLemmaLen];
   };
 
-  bool validate_file(const char *file_name) const;
+  bool open_file(const char *file_name, LemmaIdType start_id, bool read_only);
+  bool validate_file(const char *file_name, UserDictProblem *problem) const;
   static bool create_file(const char *file_name);
-  // Moves an invalid file aside to <file_name>.bak so that its lemmas survive.
-  static bool back_up_file(const char *file_name);
+  // Makes sure that a valid file is at the path: creates a missing one, and
+  // sets an invalid one aside for a fresh one, when may_change; otherwise
+  // false with report_ set.
+  bool prepare_file(bool may_change);
   // Loads the file under the file lock, leaving room for the given appends
   // without a flush. The caller holds g_user_dict_mutex.
   bool load(uint32_t spare_lemmas, uint32_t spare_bytes);
@@ -288,6 +306,8 @@ class UserDict : public AtomDictBase {
   uint32_t loaded_record_bytes_ = 0;  // lemma area bytes that the file holds
   UserDictFileStamp loaded_stamp_;    // the file as last loaded or written
   std::vector<UserDictChange> pending_;
+  bool read_only_ = false;
+  std::string report_;
   char *file_path_ = nullptr;  // owned copy of the path
   UserDictTrailer trailer_ = {};
   UserDictState state_ = kUserDictClosed;

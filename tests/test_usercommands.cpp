@@ -3,6 +3,7 @@
 // temporary folder, over a small system dictionary and the bundled one.
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -161,20 +162,34 @@ TEST_F(UserCommandsTest, ListingAMissingFileFailsWithoutCreatingIt) {
   EXPECT_FALSE(QFileInfo::exists(user_dict_));
 }
 
-TEST_F(UserCommandsTest, InvalidFileIsKeptAsBackup) {
+// A listing only reads: on an invalid file it says what is wrong and where,
+// and leaves every file as it was. A change sets the invalid file aside as a
+// backup and starts an empty one.
+TEST_F(UserCommandsTest, ListingReportsAnInvalidFileAndAChangeKeepsItAsBackup) {
+  const QByteArray words = "not a dictionary at all, but someone's words";
   {
     QFile file(user_dict_);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a dictionary at all, but someone's words");
+    file.write(words);
   }
-  const ToolRun run = run_user({"list"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(
-      run.err.contains("was not a valid user dictionary; it was kept as " + user_dict_ + ".bak"))
-      << run.err.toStdString();
+  const QStringList before =
+      QDir(QFileInfo(user_dict_).path()).entryList(QDir::Files | QDir::Hidden);
+  const ToolRun listing = run_user({"list"});
+  EXPECT_EQ(listing.exit_code, 1);
+  EXPECT_TRUE(listing.err.contains("is not a valid user dictionary (header, file offset 0:"))
+      << listing.err.toStdString();
+  EXPECT_EQ(QDir(QFileInfo(user_dict_).path()).entryList(QDir::Files | QDir::Hidden), before);
+  QFile file(user_dict_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), words);
+
+  const ToolRun adding = run_user({"add", "中国", "zhong'guo"});
+  EXPECT_EQ(adding.exit_code, 0) << adding.err.toStdString();
+  EXPECT_TRUE(adding.err.contains("it was kept as " + user_dict_ + ".bak and an empty one"))
+      << adding.err.toStdString();
   QFile backup(user_dict_ + ".bak");
   ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
-  EXPECT_EQ(backup.readAll(), "not a dictionary at all, but someone's words");
+  EXPECT_EQ(backup.readAll(), words);
 }
 
 TEST_F(UserCommandsTest, BundledSystemDictionaryIsTheDefault) {

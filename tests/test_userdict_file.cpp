@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "userdict_fixture.h"
+#include "userdictfiles.h"
 
 namespace userdict_test {
 namespace {
@@ -51,10 +52,12 @@ TEST_F(UserDictFileTest, WorkedExampleIsValidAndLoadsUnchanged) {
 }
 
 // Each case damages the valid 106-byte file; the damaged bytes must end up in
-// the backup and an empty dictionary in their place.
+// a new backup, every older backup stays as it was, an empty dictionary takes
+// their place, and the report names the first check that failed.
 struct DamageCase {
   const char *name;
   QByteArray (*damage)(FileBuilder file);
+  const char *report;  // part of open_report()
 };
 
 QByteArray resize_to(QByteArray bytes, int size) {
@@ -63,67 +66,73 @@ QByteArray resize_to(QByteArray bytes, int size) {
 }
 
 const DamageCase kDamageCases[] = {
-    {"thirty_nine_bytes", [](FileBuilder f) { return resize_to(f.bytes(), 39); }},
+    {"thirty_nine_bytes", [](FileBuilder f) { return resize_to(f.bytes(), 39); },
+     "file: 39 bytes, fewer than the 40 of an empty dictionary"},
     {"wrong_version_word",
      [](FileBuilder f) {
        QByteArray b = f.bytes();
        b[0] = '\xF1';
        return b;
-     }},
-    {"one_byte_too_long", [](FileBuilder f) { return f.bytes() + QByteArray(1, '\0'); }},
+     },
+     "header, file offset 0: the first word is not the version"},
+    {"one_byte_too_long", [](FileBuilder f) { return f.bytes() + QByteArray(1, '\0'); },
+     "trailer, file offset 71: its counts give a file of"},
     {"offset_outside_lemma_area",
      [](FileBuilder f) {
        f.offsets[1] = 30;
        return f.bytes();
-     }},
+     },
+     "offset array, file offset 38: entry 1 names lemma area offset 30"},
     {"offset_inside_a_record",
      [](FileBuilder f) {
        f.offsets[1] = 12;
        return f.bytes();
-     }},
+     },
+     "offset array, file offset 38: entry 1 names lemma area offset 12"},
     {"removed_offset_outside_area",
      [](FileBuilder f) {
        f.offsets[2] = ime_pinyin::kUserDictRemovedFlag | 0x1000;
        return f.bytes();
-     }},
+     },
+     "offset array, file offset 42: entry 2"},
     {"prediction_outside_area",
      [](FileBuilder f) {
        f.predicts[0] = 4000;
        return f.bytes();
-     }},
+     },
+     "prediction array, file offset 46: entry 0 names lemma area offset 4000"},
     {"sync_entry_inside_a_record",
      [](FileBuilder f) {
        f.syncs = {4};
        f.trailer.sync_count = 1;
        return f.bytes();
-     }},
+     },
+     "sync array, file offset 70: entry 0 names lemma area offset 4"},
     {"record_length_zero",
      [](FileBuilder f) {
        f.lemmas[21] = 0;
        return f.bytes();
-     }},
+     },
+     "lemma area, file offset 24: lemma length 0 is outside 1 to 8"},
     {"record_length_nine",
      [](FileBuilder f) {
        f.lemmas[21] = 9;
        return f.bytes();
-     }},
+     },
+     "lemma area, file offset 24: lemma length 9 is outside 1 to 8"},
     {"record_past_lemma_area",
      [](FileBuilder f) {
        f.lemmas[21] = 3;  // 14 bytes from offset 20 in an area of 30
        return f.bytes();
-     }},
+     },
+     "lemma area, file offset 24: a record is cut off"},
     {"half_spelling_id_in_record",
      [](FileBuilder f) {
        f.lemmas[2] = static_cast<char>(kHalfZh);
        f.lemmas[3] = 0;
        return f.bytes();
-     }},
-    {"spelling_id_past_the_table",
-     [](FileBuilder f) {
-       f.lemmas[2] = 60;
-       f.lemmas[3] = 0;
-       return f.bytes();
-     }},
+     },
+     "lemma area, file offset 6: spelling id 29 is not a full spelling id"},
     {"record_count_below_records",
      [](FileBuilder f) {
        // Two records' worth of arrays over an area of three records.
@@ -132,17 +141,20 @@ const DamageCase kDamageCases[] = {
        f.scores.pop_back();
        f.trailer.record_count = 2;
        return f.bytes();
-     }},
+     },
+     "record count 2, but the lemma area holds 3 records"},
     {"removed_count_above_record_count",
      [](FileBuilder f) {
        f.trailer.removed_count = 4;
        return f.bytes();
-     }},
+     },
+     "removed count 4 exceeds the record count 3"},
     {"removed_bytes_above_record_bytes",
      [](FileBuilder f) {
        f.trailer.removed_bytes = 31;
        return f.bytes();
-     }},
+     },
+     "removed bytes 31 exceed the lemma area's 30"},
 };
 
 TEST_F(UserDictFileTest, DamagedFilesAreBackedUpAndReplaced) {
@@ -155,12 +167,77 @@ TEST_F(UserDictFileTest, DamagedFilesAreBackedUpAndReplaced) {
       ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
       older.write("an older backup");
     }
+    QFile::remove(backup_path() + ".1");
     UserDict dict;
     ASSERT_TRUE(open(&dict));
     EXPECT_EQ(dict.lemma_count(), 0u);
     EXPECT_EQ(file_bytes(), kEmptyFile);
-    EXPECT_EQ(read_file(backup_path()), damaged);
+    EXPECT_EQ(read_file(backup_path()), "an older backup");
+    EXPECT_EQ(read_file(backup_path() + ".1"), damaged);
+    EXPECT_NE(dict.open_report().find(damage.report), std::string::npos) << dict.open_report();
+    EXPECT_NE(dict.open_report().find("user.dict.bak.1"), std::string::npos);
   }
+}
+
+// Backups are never overwritten: each damaged file takes the first free
+// slot; with every slot taken the oldest (.bak) goes and the rest move down.
+TEST_F(UserDictFileTest, BackupsAreNeverOverwrittenAndTheOldestGoesFirst) {
+  const QByteArray damaged = resize_to(three_lemma_file(current_week()).bytes(), 39);
+  std::vector<QByteArray> kept;
+  for (int round = 0; round < ime_pinyin::kUserDictMaxBackups + 2; ++round) {
+    SCOPED_TRACE(round);
+    const QByteArray bytes = damaged + QByteArray::number(round);
+    write_file(bytes);
+    UserDict dict;
+    ASSERT_TRUE(open(&dict));
+    kept.push_back(bytes);
+    if (kept.size() > static_cast<size_t>(ime_pinyin::kUserDictMaxBackups))
+      kept.erase(kept.begin());
+    for (size_t slot = 0; slot < kept.size(); ++slot) {
+      const QString name = QString::fromStdString(
+          ime_pinyin::user_dict_backup_name(path_utf8_, static_cast<int>(slot)));
+      EXPECT_EQ(read_file(name), kept[slot]) << name.toStdString();
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(
+      ime_pinyin::user_dict_backup_name(path_utf8_, ime_pinyin::kUserDictMaxBackups))));
+}
+
+// A whole file whose spelling ids are past the loaded spelling table was made
+// with another system dictionary: it is not damaged, so it stays byte for
+// byte, no backup is made, and the report says why it was not opened.
+TEST_F(UserDictFileTest, FileOfAnotherSpellingTableIsKeptByteForByte) {
+  FileBuilder builder = three_lemma_file(current_week());
+  builder.lemmas[2] = 60;
+  builder.lemmas[3] = 0;
+  const QByteArray foreign = builder.bytes();
+  write_file(foreign);
+  UserDict dict;
+  EXPECT_FALSE(open(&dict));
+  EXPECT_EQ(file_bytes(), foreign);
+  EXPECT_FALSE(QFileInfo::exists(backup_path()));
+  EXPECT_NE(dict.open_report().find("lemma area, file offset 6: spelling id 60"), std::string::npos)
+      << dict.open_report();
+  EXPECT_NE(dict.open_report().find("kept as it is"), std::string::npos);
+}
+
+// Only the engine's own temporary names (<path>.writing. and six characters)
+// are removed at the next open; other files beside the dictionary stay.
+TEST_F(UserDictFileTest, OpenRemovesTheNewVersionsOfInterruptedWriteBacks) {
+  write_file(kEmptyFile);
+  const QStringList stale = {"user.dict.writing.a1B2c3", "user.dict.writing.XXXXXX"};
+  const QStringList others = {"user.dict.writing.toolong", "user.dict.a1B2c3", "user.dict.bak",
+                              "other.dict.writing.a1B2c3"};
+  for (const QString &name : stale + others) {
+    QFile file(dir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  UserDict dict;
+  ASSERT_TRUE(open(&dict));
+  for (const QString &name : stale)
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(name))) << name.toStdString();
+  for (const QString &name : others)
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(name))) << name.toStdString();
 }
 
 TEST_F(UserDictFileTest, PathThatIsNotAFileFailsAndStaysUntouched) {

@@ -7,8 +7,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,12 +180,6 @@ QString week_start(uint16_t week) {
   return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).date().toString(Qt::ISODate);
 }
 
-// The inode of a file, 0 when it does not exist.
-ino_t inode_of(const QString &path) {
-  struct stat info;
-  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
 // One run of a user command: the system dictionary for the spelling table and
 // the user dictionary being read or changed.
 class UserSession {
@@ -228,20 +220,21 @@ class UserSession {
  private:
   QByteArray user_path() const { return QFile::encodeName(args_.user_dict); }
 
-  // Opens the user dictionary, telling when an invalid file was set aside.
+  // Opens the user dictionary, telling what was wrong with the file and what
+  // was done about it. A listing only reads: it changes no file.
   bool open_user_dict() {
-    const ino_t before = inode_of(args_.user_dict);
-    if (!user_.open_dict(user_path().constData(), ime_pinyin::kUserDictIdStart,
-                         ime_pinyin::kUserDictIdEnd)) {
-      standard_error() << "morvane-dict: cannot open or create the user dictionary "
-                       << args_.user_dict << "\n";
-      return false;
-    }
-    if (before != 0 && inode_of(args_.user_dict + ".bak") == before)
-      standard_error() << "morvane-dict: " << args_.user_dict
-                       << " was not a valid user dictionary; it was kept as " << args_.user_dict
-                       << ".bak and an empty one was started\n";
-    return true;
+    const bool opened =
+        args_.command == QLatin1String("list")
+            ? user_.open_for_reading(user_path().constData(), ime_pinyin::kUserDictIdStart)
+            : user_.open_dict(user_path().constData(), ime_pinyin::kUserDictIdStart,
+                              ime_pinyin::kUserDictIdEnd);
+    if (!user_.open_report().empty())
+      standard_error() << "morvane-dict: " << args_.user_dict << " "
+                       << QString::fromStdString(user_.open_report()) << "\n";
+    if (!opened)
+      standard_error() << "morvane-dict: cannot open the user dictionary " << args_.user_dict
+                       << "\n";
+    return opened;
   }
 
   // Writes the changes back and reads the file again to see that they arrived.
