@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build-fuzz}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_system_dict fuzz_user_dict fuzz_search)
+((${#targets[@]})) || targets=(fuzz_system_dict fuzz_user_dict fuzz_search fuzz_pair_model)
 seconds=${MORVANE_FUZZ_SECONDS:-60}
 jobs=$(nproc)
 

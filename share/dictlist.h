@@ -87,6 +87,8 @@ class DictList {
   // hanzi; [8] is the text length / one past the last id.
   const uint32_t *len_start_pos() const { return len_start_pos_; }
   const uint32_t *len_start_id() const { return len_start_id_; }
+  // The lemma text of all groups, len_start_pos()[8] code units.
+  const char16 *lemma_text() const { return lemma_buf_; }
   // Comparison of the first n (1 to 8) code units.
   CompareFunction compare_n(uint16_t n) const { return compare_n_[n - 1]; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "bytehash.h"
 #include "lpicache.h"
 #include "spellingtrie.h"
 #include "unigramtable.h"
@@ -63,6 +64,15 @@ bool DictTrie::close_dict() {
 
 size_t DictTrie::lemma_count() {
   return 0;
+}
+
+uint64_t DictTrie::fingerprint() const {
+  if (!loaded())
+    return 0;
+  const uint32_t *start_ids = dict_list_->len_start_id();
+  const uint64_t ids = hash_bytes(start_ids, sizeof(uint32_t) * (kMaxLemmaLen + 1));
+  return hash_bytes(dict_list_->lemma_text(),
+                    sizeof(char16) * dict_list_->len_start_pos()[kMaxLemmaLen], ids);
 }
 
 void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len,

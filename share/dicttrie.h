@@ -131,6 +131,9 @@ class DictTrie : public AtomDictBase {
   uint32_t lemma_num() const { return lemma_num_; }
   uint32_t top_lemma_num() const { return top_lemma_num_; }
   const DictList *dict_list() const { return dict_list_; }
+  // A hash of the lemma list (the id of every lemma text), by which a pair
+  // model names the dictionary it was built for; 0 before a successful open.
+  uint64_t fingerprint() const;
   // Milestones in use (1 when there are none) and marks in use.
   uint16_t mile_stones_pos() const { return mile_stones_pos_; }
   uint16_t marks_pos() const { return marks_pos_; }

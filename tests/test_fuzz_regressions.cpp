@@ -41,6 +41,8 @@ const FuzzTarget kTargets[] = {
      [] { return file_bytes(MORVANE_FUZZ_TINY_SYSTEM_DICT); }},
     // An empty file is replaced by a fresh user dictionary.
     {"fuzz_user_dict", morvane_fuzz::run_user_dict_input, [] { return QByteArray(); }},
+    {"fuzz_pair_model", morvane_fuzz::run_pair_model_input,
+     [] { return file_bytes(MORVANE_FUZZ_TINY_PAIR_MODEL); }},
     // Five candidates a page, page 1.
     {"fuzz_search", morvane_fuzz::run_search_input,
      [] { return QByteArray("\x05\x01zhongguoren\nnihao"); }},

@@ -27,6 +27,11 @@ Outcome run_system_dict_input(const uint8_t *data, size_t size);
 // find the added lemma.
 Outcome run_user_dict_input(const uint8_t *data, size_t size);
 
+// The input is a pair model file for the small system dictionary: open it as
+// it is and again with its checksum, fingerprint and slot count made to fit,
+// and when it loads, look up the successors of every lemma.
+Outcome run_pair_model_input(const uint8_t *data, size_t size);
+
 // The input is a series of searches: bytes 0 and 1 are the page size and the
 // page index (signed), the rest are the letters (Latin-1), one search per
 // line, at most eight. Each goes through the exported interface over the

@@ -18,3 +18,5 @@ int run_build(const QStringList &args);
 int run_info(const QStringList &args);
 // lookup FILE LETTERS: the lemmas the dictionary holds for a spelling string.
 int run_lookup(const QStringList &args);
+// pairs COUNTS --sys-dict FILE -o FILE: builds the pair model of a system dictionary.
+int run_pairs(const QStringList &args);

@@ -24,6 +24,11 @@ const Command kCommands[] = {
     {"lookup",
      "lookup FILE LETTERS\n      lemmas and scores for a spelling string such as zhong'guo or zh'g",
      run_lookup},
+    {"pairs",
+     "pairs COUNTS --sys-dict FILE -o FILE [--discount D] [--min-count N] [--min-gain G]\n"
+     "      [--backoff-weight W]\n"
+     "      build the pair model of a system dictionary from lemma pair counts",
+     run_pairs},
     {"user", kUserSynopsis, run_user},
 };
 

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The pair model file: built by the tool's builder from pair counts over a
+// tiny dictionary, read back by the engine's loader, and refused whole when
+// it is truncated, damaged or made for another dictionary.
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bytehash.h"
+#include "dicttrie.h"
+#include "pairmodel.h"
+#include "pairmodelbuilder.h"
+#include "testdict.h"
+#include "unigramtable.h"
+
+namespace {
+
+using ime_pinyin::LemmaIdType;
+using ime_pinyin::PairModel;
+
+const QByteArray kLexicon =
+    "我 5000 wo\n是 5000 shi\n事 6000 shi\n学生 800 xue sheng\n学 100 xue\n生 100 sheng\n";
+// 我 is followed by 是 eight times in ten; 是 by 学生 once, which a minimum
+// count of 2 leaves to the back-off.
+const QByteArray kCounts =
+    "# test counts\nC\t我\t10\t0\nP\t我\t是\t8\nC\t是\t4\t0\nP\t是\t学生\t1\nP\t是\t我\t3\n";
+
+LemmaIdType id_of(const ime_pinyin::DictTrie &dict, const QString &text) {
+  const ime_pinyin::DictList &list = *dict.dict_list();
+  for (LemmaIdType id = list.len_start_id()[0]; id < list.len_start_id()[ime_pinyin::kMaxLemmaLen];
+       ++id) {
+    ime_pinyin::char16 buf[ime_pinyin::kMaxLemmaLen + 1];
+    const uint16_t len = list.lemma_string_of(id, buf, ime_pinyin::kMaxLemmaLen + 1);
+    if (QString::fromUtf16(buf, len) == text)
+      return id;
+  }
+  ADD_FAILURE() << "no lemma " << text.toStdString();
+  return 0;
+}
+
+class PairModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    const QString dict_path = morvane_test::write_test_dict(dir_.path(), kLexicon);
+    ASSERT_TRUE(dict_.open_dict(dict_path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+                                ime_pinyin::kSysDictIdEnd));
+  }
+
+  QByteArray build(const QByteArray &counts, const morvane_dict::PairModelOptions &options = {}) {
+    QByteArray model;
+    QString error;
+    EXPECT_TRUE(morvane_dict::build_pair_model(counts, dict_, options, &model, &error))
+        << error.toStdString();
+    return model;
+  }
+
+  QString write(const QByteArray &bytes) {
+    const QString path = dir_.filePath("system.pairs");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+  }
+
+  bool open(PairModel *model, const QByteArray &bytes, QString *why) {
+    return model->open(write(bytes), dict_.fingerprint(),
+                       ime_pinyin::UnigramTable::instance().slot_count(), why);
+  }
+
+  float own_cost(LemmaIdType id) const {
+    return ime_pinyin::UnigramTable::instance().score(id) -
+           ime_pinyin::UnigramTable::instance().compensation();
+  }
+
+  QTemporaryDir dir_;
+  ime_pinyin::DictTrie dict_;
+};
+
+TEST_F(PairModelTest, SeenPairCostsLessThanBackingOffAndUnseenPairsBackOff) {
+  PairModel model;
+  QString why;
+  ASSERT_TRUE(open(&model, build(kCounts), &why)) << why.toStdString();
+  const LemmaIdType wo = id_of(dict_, "我"), shi = id_of(dict_, "是"), shi4 = id_of(dict_, "事");
+  const PairModel::Successors after_wo = model.successors(wo);
+  ASSERT_EQ(after_wo.count, 1u);
+  EXPECT_EQ(after_wo.ids[0], shi);
+  EXPECT_GT(after_wo.backoff, 0);
+  const int32_t pair = model.find_pair_cost(after_wo, shi);
+  ASSERT_GE(pair, 0);
+  // 8 in 10 is far likelier than 是's own share of the tiny lexicon.
+  EXPECT_LT(pair, own_cost(shi) - 500);
+  EXPECT_EQ(model.find_pair_cost(after_wo, shi4), -1);
+  // A lemma without counts has nothing, and no back-off either.
+  const PairModel::Successors after_xue = model.successors(id_of(dict_, "学"));
+  EXPECT_EQ(after_xue.count, 0u);
+  EXPECT_EQ(after_xue.backoff, 0);
+  EXPECT_EQ(model.successors(model.slot_count()).count, 0u);
+}
+
+TEST_F(PairModelTest, RarePairsGoToTheBackOffMass) {
+  morvane_dict::PairModelOptions options;
+  PairModel all, pruned;
+  QString why;
+  ASSERT_TRUE(open(&all, build(kCounts, options), &why)) << why.toStdString();
+  const LemmaIdType shi = id_of(dict_, "是"), student = id_of(dict_, "学生");
+  EXPECT_GE(all.find_pair_cost(all.successors(shi), student), 0);
+  options.min_count = 2;
+  ASSERT_TRUE(open(&pruned, build(kCounts, options), &why)) << why.toStdString();
+  const PairModel::Successors after_shi = pruned.successors(shi);
+  EXPECT_EQ(pruned.find_pair_cost(after_shi, student), -1);
+  EXPECT_GE(pruned.find_pair_cost(after_shi, id_of(dict_, "我")), 0);
+  // The pruned count makes backing off likelier, so it costs less.
+  EXPECT_LT(after_shi.backoff, all.successors(shi).backoff);
+}
+
+// Rewrites the checksum after a change, so that only the later checks can refuse it.
+void reseal(QByteArray *bytes) {
+  const uint64_t sum = ime_pinyin::hash_bytes(bytes->constData() + PairModel::kHeaderBytes,
+                                              bytes->size() - PairModel::kHeaderBytes);
+  bytes->replace(32, sizeof(sum), QByteArray(reinterpret_cast<const char *>(&sum), sizeof(sum)));
+}
+
+TEST_F(PairModelTest, RefusesDamagedFilesWholeAndSaysWhy) {
+  const QByteArray good = build(kCounts);
+  const size_t ranges = ime_pinyin::pair_model_layout(0, 0).first_pair_offset;
+  struct Case {
+    const char *name;
+    void (*damage)(QByteArray *bytes, size_t ranges);
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"empty", [](QByteArray *b, size_t) { b->clear(); }, "shorter than its header"},
+      {"header cut", [](QByteArray *b, size_t) { b->truncate(20); }, "shorter than its header"},
+      {"last byte cut", [](QByteArray *b, size_t) { b->chop(1); }, "size does not match"},
+      {"byte appended", [](QByteArray *b, size_t) { b->append('\0'); }, "size does not match"},
+      {"magic", [](QByteArray *b, size_t) { (*b)[0] = 'X'; }, "wrong magic"},
+      {"version", [](QByteArray *b, size_t) { (*b)[8] = 9; }, "unknown version"},
+      {"reserved", [](QByteArray *b, size_t) { (*b)[28] = 1; }, "reserved"},
+      {"body byte flipped", [](QByteArray *b, size_t) { b->data()[b->size() - 1] ^= 0x40; },
+       "checksum"},
+      {"first range not at 0",
+       [](QByteArray *b, size_t r) {
+         (*b)[static_cast<int>(r)] = 1;
+         reseal(b);
+       },
+       "do not cover"},
+      {"ranges out of order",
+       [](QByteArray *b, size_t r) {
+         (*b)[static_cast<int>(r) + 4] = 100;
+         reseal(b);
+       },
+       "out of order"},
+  };
+  for (const Case &c : cases) {
+    QByteArray bytes = good;
+    c.damage(&bytes, ranges);
+    PairModel model;
+    QString why;
+    EXPECT_FALSE(open(&model, bytes, &why)) << c.name;
+    EXPECT_FALSE(model.loaded()) << c.name;
+    EXPECT_NE(why.toStdString().find(c.reason), std::string::npos)
+        << c.name << ": " << why.toStdString();
+  }
+}
+
+TEST_F(PairModelTest, RefusesAModelOfAnotherDictionary) {
+  const QByteArray model_bytes = build(kCounts);
+  // The same lemmas but one, so ids and texts no longer agree.
+  const QString other = morvane_test::write_test_dict(
+      dir_.path(), QByteArray(kLexicon).replace("事 6000 shi\n", "市 6000 shi\n"), "other.dict");
+  ime_pinyin::DictTrie other_dict;
+  ASSERT_TRUE(other_dict.open_dict(other.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+                                   ime_pinyin::kSysDictIdEnd));
+  ASSERT_NE(other_dict.fingerprint(), dict_.fingerprint());
+  PairModel model;
+  QString why;
+  EXPECT_FALSE(model.open(write(model_bytes), other_dict.fingerprint(),
+                          ime_pinyin::UnigramTable::instance().slot_count(), &why));
+  EXPECT_FALSE(model.loaded());
+  EXPECT_NE(why.toStdString().find("another system dictionary"), std::string::npos);
+}
+
+TEST_F(PairModelTest, BuilderRefusesCountsItCannotUse) {
+  const struct {
+    QByteArray counts;
+    const char *error;
+  } cases[] = {
+      {"C\t我\t10\t0\nP\t我\tx\n", "line 2"},
+      {"C\t我\tten\t0\n", "line 1"},
+      {"C\t他\t10\t0\nP\t他\t是\t8\n", "no pair"},
+  };
+  for (const auto &c : cases) {
+    QByteArray model = "stale";
+    QString error;
+    EXPECT_FALSE(morvane_dict::build_pair_model(c.counts, dict_, {}, &model, &error));
+    EXPECT_TRUE(model.isEmpty());
+    EXPECT_NE(error.toStdString().find(c.error), std::string::npos) << error.toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// morvane-dict pairs COUNTS --sys-dict FILE -o FILE [smoothing options]
+#include <QFile>
+#include <QSaveFile>
+
+#include "commands.h"
+#include "console.h"
+#include "dicttrie.h"
+#include "pairmodelbuilder.h"
+
+namespace {
+
+struct PairsArgs {
+  QString counts_path;
+  QString dict_path;
+  QString output_path;
+  morvane_dict::PairModelOptions options;
+};
+
+// Reads "--name VALUE" options; false when an argument does not fit.
+bool parse_args(const QStringList &args, PairsArgs *parsed) {
+  for (int i = 0; i < args.size(); ++i) {
+    const QString &arg = args[i];
+    const bool has_value = i + 1 < args.size();
+    bool ok = true;
+    if (arg == QLatin1String("-o") && has_value)
+      parsed->output_path = args[++i];
+    else if (arg == QLatin1String("--sys-dict") && has_value)
+      parsed->dict_path = args[++i];
+    else if (arg == QLatin1String("--discount") && has_value)
+      parsed->options.discount = args[++i].toDouble(&ok);
+    else if (arg == QLatin1String("--min-count") && has_value)
+      parsed->options.min_count = args[++i].toUInt(&ok);
+    else if (arg == QLatin1String("--min-gain") && has_value)
+      parsed->options.min_gain = args[++i].toDouble(&ok);
+    else if (arg == QLatin1String("--backoff-weight") && has_value)
+      parsed->options.backoff_weight = args[++i].toDouble(&ok);
+    else if (parsed->counts_path.isEmpty() && !arg.startsWith('-'))
+      parsed->counts_path = arg;
+    else
+      return false;
+    if (!ok)
+      return false;
+  }
+  const morvane_dict::PairModelOptions &o = parsed->options;
+  return !parsed->counts_path.isEmpty() && !parsed->dict_path.isEmpty() &&
+         !parsed->output_path.isEmpty() && o.discount >= 0 && o.discount < 1 && o.min_count >= 1 &&
+         o.backoff_weight >= 0;
+}
+
+}  // namespace
+
+int run_pairs(const QStringList &args) {
+  PairsArgs parsed;
+  if (!parse_args(args, &parsed))
+    return kExitUsage;
+  QTextStream &err = standard_error();
+  QFile counts(parsed.counts_path);
+  if (!counts.open(QIODevice::ReadOnly)) {
+    err << "morvane-dict: cannot read " << parsed.counts_path << ": " << counts.errorString()
+        << "\n";
+    return kExitFailure;
+  }
+  ime_pinyin::DictTrie dict;
+  if (!dict.open_dict(parsed.dict_path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+                      ime_pinyin::kSysDictIdEnd)) {
+    err << "morvane-dict: " << parsed.dict_path << " is not a valid system dictionary\n";
+    return kExitFailure;
+  }
+  QByteArray model;
+  QString error;
+  morvane_dict::PairModelStats stats;
+  if (!morvane_dict::build_pair_model(counts.readAll(), dict, parsed.options, &model, &error,
+                                      &stats)) {
+    err << parsed.counts_path << ": " << error << "\n";
+    return kExitFailure;
+  }
+  QSaveFile output(parsed.output_path);
+  if (!output.open(QIODevice::WriteOnly) || output.write(model) != model.size() ||
+      !output.commit()) {
+    err << "morvane-dict: cannot write " << parsed.output_path << ": " << output.errorString()
+        << "\n";
+    return kExitFailure;
+  }
+  QTextStream &out = standard_output();
+  out << "contexts: " << stats.contexts << "\npairs: " << stats.pairs
+      << "\ntexts that are no lemma: " << stats.unknown_texts
+      << "\npair cost quantisation: 256 codes, RMS error "
+      << QString::number(stats.pair_rms, 'f', 3) << " score units\nwrote " << parsed.output_path
+      << " (" << model.size() << " bytes)\n";
+  return kExitOk;
+}
