@@ -43,6 +43,10 @@ const char *decoder_decoded_letters(uint32_t *decoded_len) {
   return g_decoder != nullptr ? g_decoder->decoded_letters(decoded_len) : nullptr;
 }
 
+std::string decoder_user_dict_report() {
+  return g_decoder != nullptr ? g_decoder->user_dict_report() : std::string();
+}
+
 uint32_t decoder_fixed_length() {
   return g_decoder != nullptr ? g_decoder->fixed_length() : 0;
 }

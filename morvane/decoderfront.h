@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dictdef.h"
 
@@ -34,6 +35,9 @@ uint32_t decoder_search(const char *py, uint32_t py_len);
 // through decoded_len only when the buffer is returned.
 const char *decoder_decoded_letters(uint32_t *decoded_len);
 uint32_t decoder_fixed_length();
+// What the last decoder_open found wrong with the user dictionary file; empty
+// when nothing (or without a decoder).
+std::string decoder_user_dict_report();
 // Writes candidate cand_id, zero-terminated, into cand_str of max_len units.
 char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
 

@@ -49,6 +49,12 @@ bool Initialize(const InitArg &arg, Error &err) {
       const QByteArray usr_dict = arg.usrDictPath.toUtf8();
       const QByteArray sys_dict = arg.sysDictPath.toUtf8();
       g_pinyinInited = ime_pinyin::decoder_open(sys_dict.constData(), usr_dict.constData());
+      // The engine opens without a user dictionary that does not load, or
+      // with a fresh one in place of a damaged one; the log says which.
+      const std::string user_report = ime_pinyin::decoder_user_dict_report();
+      if (g_isDebug && !user_report.empty())
+        QMessageLogger().warning().noquote()
+            << "user dictionary" << arg.usrDictPath << QString::fromStdString(user_report);
       if (!g_pinyinInited)
         lines.append(QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2")
                          .arg(arg.sysDictPath)

@@ -6,6 +6,8 @@
 // (false, 0); broken invariants of a loaded dictionary raise MV_CHECK.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -28,6 +30,9 @@ class AtomDictBase {
 
   // Loads the dictionary file; its lemmas take ids from start_id to end_id.
   virtual bool open_dict(const char *file_name, LemmaIdType start_id, LemmaIdType end_id) = 0;
+  // What the last open_dict found wrong with the file and what it did about
+  // it; empty when it found nothing to say.
+  virtual std::string open_report() const { return std::string(); }
 
   // Closes the dictionary, writing back what must be written; always true.
   virtual bool close_dict() = 0;

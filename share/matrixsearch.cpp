@@ -111,7 +111,9 @@ bool MatrixSearch::init(const char *fn_sys_dict, const char *fn_usr_dict) {
   if (!dicts_.dicts[kSystemDict]->open_dict(fn_sys_dict, kSysDictIdStart, kSysDictIdEnd))
     return false;
   AtomDictBase *&user_dict = dicts_.dicts[kUserDict];
-  if (user_dict->open_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd)) {
+  const bool user_opened = user_dict->open_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd);
+  user_dict_report_ = user_dict->open_report();
+  if (user_opened) {
     user_dict->set_others_total(kOthersFreqTotal);
   } else {
     delete user_dict;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "candidatelist.h"
 #include "dictdef.h"
@@ -93,6 +94,9 @@ class MatrixSearch {
   uint32_t fixed_length();
   // The letter buffer (the decoded letters, maybe followed by undecoded ones).
   const char *decoded_letters(uint32_t *decoded_len);
+  // What init found wrong with the user dictionary file; empty when nothing.
+  // The decoder opens without a user dictionary that did not load.
+  const std::string &user_dict_report() const { return user_dict_report_; }
 
  private:
   // Destroys the dictionaries and the parser, releases the share buffer.
@@ -152,8 +156,9 @@ class MatrixSearch {
   bool has_full_path() const;
 
   bool ready_ = false;
-  SpellingTrie *spl_trie_;                // not owned: the process-wide spelling trie
-  DictPair dicts_;                        // owned
+  SpellingTrie *spl_trie_;  // not owned: the process-wide spelling trie
+  DictPair dicts_;          // owned
+  std::string user_dict_report_;
   SpellingParser *spl_parser_ = nullptr;  // owned
   uint32_t max_spelling_len_ = kMaxLetters;
   uint32_t max_hanzi_len_ = kMaxRowNum;

@@ -158,7 +158,7 @@ class UserDict : public AtomDictBase {
   // such as "is not a valid user dictionary (lemma area, file offset 16: ...);
   // it was kept as user.dict.bak and an empty one was started"; empty when
   // the file was sound or missing and created.
-  const std::string &open_report() const { return report_; }
+  std::string open_report() const override { return report_; }
   // Writes the changes back and closes; false when they could not be written
   // (they are lost, the file stays as it was).
   bool close_dict() override;

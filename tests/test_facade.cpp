@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "testdict.h"
+#include "userdict_fixture.h"
 
 namespace {
 
@@ -309,6 +310,34 @@ class RetryTest : public FacadeTest, public testing::WithParamInterface<bool> {
 
   QtMessageHandler previous_handler_ = nullptr;
 };
+
+// A user dictionary made with another system dictionary (its spelling ids
+// are past this one's table) is not damaged: the engine opens without it,
+// leaves it byte for byte, and the debug log says why.
+TEST_F(RetryTest, UserDictionaryOfAnotherSpellingTableIsKeptAndLogged) {
+  userdict_test::FileBuilder builder;
+  const uint32_t offset = builder.add({430}, u"啊");
+  builder.offsets = {offset};
+  builder.predicts = {offset};
+  builder.scores = {userdict_test::score_word(userdict_test::current_week(), 1)};
+  builder.trailer.total_freq = 1;
+  const QByteArray foreign = builder.bytes();
+  {
+    QFile file(user_dict_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(foreign), foreign.size());
+  }
+  open(kTwentyFiveLexicon, true);
+  EXPECT_EQ(search(QStringLiteral("a"), 5, 0).totalCandsSize, 25u);
+  Morvane::Destroy();
+  QFile file(user_dict_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), foreign);
+  EXPECT_FALSE(QFile::exists(user_dict_ + ".bak"));
+  ASSERT_EQ(g_warnings.size(), 1);
+  EXPECT_TRUE(g_warnings[0].contains("spelling id 430")) << g_warnings[0].toStdString();
+  EXPECT_TRUE(g_warnings[0].contains("kept as it is")) << g_warnings[0].toStdString();
+}
 
 TEST_P(RetryTest, EngineFailureCostsTheLastLetters) {
   const bool is_debug = GetParam();

@@ -178,7 +178,8 @@ TEST(SyncArrayGrowthTest, RefusesCapacitiesPast32BitsBeforeReallocating) {
       EXPECT_EQ(capacity, test.capacity);
     }
     EXPECT_EQ(array[0], 7u);
-    array[63] = 1;  // still writable: the address was not handed back to the allocator
+    // Still writable to its end: a refused growth handed nothing back to the allocator.
+    array[(test.grows ? capacity : 64) - 1] = 1;
     std::free(array);
   }
 }
