@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "settings.h"
+
+#include <morvane/morvaneconfig.h>
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+int FrontendSettings::clamped_page_size() const {
+  return std::clamp(page_size, kMinPageSize, kMaxPageSize);
+}
+
+QString default_user_dict() {
+  QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+  if (data_home.isEmpty())
+    data_home = QDir::home().absoluteFilePath(QStringLiteral(".local/share"));
+  const QString folder = QDir(data_home).absoluteFilePath(QStringLiteral("morvane"));
+  QDir().mkpath(folder);
+  return QDir(folder).absoluteFilePath(QStringLiteral("user.dict"));
+}
+
+QString installed_system_dict(const QString &relative_from_binary) {
+  // The binary this function is linked into: the addon library inside the
+  // framework's process, or the engine executable.
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void *>(&installed_system_dict), &info) != 0 &&
+      info.dli_fname != nullptr) {
+    const QDir binary_dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir();
+    const QString beside = QDir::cleanPath(binary_dir.absoluteFilePath(relative_from_binary));
+    if (QFileInfo::exists(beside))
+      return beside;
+  }
+  return QStringLiteral(MORVANE_SYSTEM_DICT_PATH);
+}
+
+QString effective_user_dict(const FrontendSettings &settings) {
+  return settings.user_dict.isEmpty() ? default_user_dict() : settings.user_dict;
+}
+
+QString effective_system_dict(const FrontendSettings &settings,
+                              const QString &relative_from_binary) {
+  return settings.system_dict.isEmpty() ? installed_system_dict(relative_from_binary)
+                                        : settings.system_dict;
+}

@@ -1,0 +1,166 @@
+# SPDX-License-Identifier: MIT
+"""The end-to-end cases both front ends must pass, written once over a small
+driver interface that each framework's test implements:
+
+  start(system_dict=None, user_dict=None)  the framework with the front end;
+                                           returns a client of its input context
+  stop()                                   stops the framework
+  log()                                    the front end's log so far
+  client.type(text) -> [taken, ...]        presses and releases keys
+  client.press(keysym) -> taken
+  client.shift_alone()
+  client.commits, client.preedit, client.candidates, client.has_prev, client.has_next
+"""
+
+import os
+import unittest
+
+import harness
+
+KEY_RETURN = 0xFF0D
+KEY_ESCAPE = 0xFF1B
+KEY_BACKSPACE = 0xFF08
+KEY_PAGE_DOWN = 0xFF56
+PAGE_SIZE = 9
+
+
+def digit_of(slot):
+    """The digit key that picks page slot `slot`: 1 to 9, then 0."""
+    return ord(str((slot + 1) % 10))
+
+
+class FrontendCases:
+    """Mixed into a unittest.TestCase that provides the driver methods."""
+
+    def setUp(self):
+        self.home = harness.PrivateHome()
+        self.bus = harness.SessionBus(self.home)
+        self.system_dict = os.environ["MORVANE_SYSTEM_DICT"]
+        self.user_dict = self.home.path("data", "morvane", "user.dict")
+        self.library = harness.Library(os.environ.get("MORVANE_CLI") or
+                                       harness.require_program("morvane"),
+                                       self.system_dict, PAGE_SIZE, self.home)
+        self.running = False
+
+    def tearDown(self):
+        if self.running:
+            self.stop()
+        self.bus.stop()
+        self.home.close()
+
+    def started(self, **kwargs):
+        client = self.start(**kwargs)
+        self.running = True
+        return client
+
+    def restarted(self):
+        self.assertEqual(self.stop(), 0, self.log())
+        self.running = False
+        return self.started()
+
+    def wait_preedit(self, client, preedit):
+        harness.wait_until(lambda: client.preedit == preedit,
+                           f"preedit {preedit!r} (shown: {client.preedit!r})")
+
+    def wait_panel_empty(self, client):
+        harness.wait_until(lambda: client.preedit == "" and not client.candidates,
+                           f"an empty panel (shown: {client.preedit!r} {client.candidates})")
+
+    def compose(self, client, letters, preedit):
+        self.assertTrue(all(client.type(letters)), letters)
+        self.wait_preedit(client, preedit)
+        self.assertEqual(client.candidates, self.library.candidates(letters))
+
+    def test_space_commits_the_first_candidate(self):
+        client = self.started()
+        self.compose(client, "nihao", "ni'hao")
+        self.assertTrue(client.press(ord(" ")))
+        self.assertEqual(client.wait_commits(1), [self.library.candidates("nihao")[0]])
+        self.assertEqual(client.commits, ["你好"])
+        self.wait_panel_empty(client)
+
+    def test_digit_pick_keeps_the_open_letters_and_backspace_undoes_it(self):
+        client = self.started()
+        self.compose(client, "zhongguoren", "zhong'guo'ren")
+        slot = client.candidates.index("中")
+        self.assertTrue(client.press(digit_of(slot)))
+        self.wait_preedit(client, "中guo'ren")
+        self.assertEqual(client.candidates, self.library.candidates("guoren"))
+        self.assertTrue(client.press(KEY_BACKSPACE))
+        self.wait_preedit(client, "zhong'guo'ren")
+        self.assertEqual(client.candidates, self.library.candidates("zhongguoren"))
+        self.assertTrue(client.press(digit_of(slot)))
+        self.wait_preedit(client, "中guo'ren")
+        self.assertTrue(client.press(ord(" ")))
+        self.assertEqual(client.wait_commits(1), ["中" + self.library.candidates("guoren")[0]])
+        self.assertEqual(client.commits, ["中国人"])
+
+    def test_keys_that_end_a_composition(self):
+        # (key, what is committed for the letters "nihao")
+        cases = [
+            (KEY_RETURN, lambda: ["nihao"]),
+            (ord("."), lambda: [self.library.candidates("nihao")[0] + "。"]),
+            (KEY_ESCAPE, lambda: []),
+        ]
+        client = self.started()
+        for key, expected in cases:
+            with self.subTest(key=key):
+                client.commits.clear()
+                self.compose(client, "nihao", "ni'hao")
+                self.assertTrue(client.press(key))
+                self.wait_panel_empty(client)
+                self.assertEqual(client.commits, expected())
+
+    def test_shift_toggles_latin_and_letters_pass_through(self):
+        client = self.started()
+        client.type("ni")
+        self.wait_preedit(client, "ni")
+        client.shift_alone()
+        self.assertEqual(client.wait_commits(1), ["ni"])
+        self.wait_panel_empty(client)
+        self.assertEqual(client.type("abc"), [False, False, False])
+        self.assertEqual(client.commits, ["ni"])
+        client.shift_alone()
+        self.compose(client, "nihao", "ni'hao")
+
+    def test_punctuation_and_paging(self):
+        client = self.started()
+        self.assertTrue(client.press(ord(",")))
+        self.assertEqual(client.wait_commits(1), ["，"])
+        self.compose(client, "shi", "shi")
+        self.assertFalse(client.has_prev)
+        self.assertTrue(client.has_next)
+        first_page = list(client.candidates)
+        self.assertTrue(client.press(KEY_PAGE_DOWN))
+        harness.wait_until(lambda: client.has_prev, "the second page")
+        self.assertNotEqual(client.candidates, first_page)
+        self.assertEqual(client.candidates, self.library.candidates("shi", page=1))
+
+    def test_without_a_usable_system_dictionary_keys_pass_through(self):
+        cases = [
+            ("missing", None),
+            ("damaged", b"not a dictionary\n" * 64),
+        ]
+        for name, content in cases:
+            with self.subTest(dictionary=name):
+                path = self.home.path(f"{name}.dict")
+                if content is not None:
+                    with open(path, "wb") as out:
+                        out.write(content)
+                client = self.started(system_dict=path)
+                self.assertEqual(client.type("nihao "), [False] * 6)
+                self.assertEqual(client.commits, [])
+                self.assertIn(path, self.log())
+                self.assertEqual(self.stop(), 0, self.log())
+                self.running = False
+
+    def test_an_unwritable_user_dictionary_is_logged_and_typing_goes_on(self):
+        # A file where the folder of the user dictionary should be: the
+        # dictionary can be neither created nor written, also by root.
+        blocker = self.home.write("blocker", "a file, not a folder\n")
+        user_dict = os.path.join(blocker, "user.dict")
+        client = self.started(user_dict=user_dict)
+        self.compose(client, "nihao", "ni'hao")
+        client.press(ord(" "))
+        self.assertEqual(client.wait_commits(1), [self.library.candidates("nihao")[0]])
+        self.assertIn(user_dict, self.log())

@@ -1,0 +1,139 @@
+# SPDX-License-Identifier: MIT
+"""What the end-to-end tests of both front ends share: a private home and
+D-Bus session, processes whose output goes to log files, waiting on the GLib
+main loop for what the framework sends, and the library's own candidates
+through the command-line host."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from gi.repository import GLib
+
+# How long to wait for an answer before the test fails. Nothing is measured:
+# a healthy run gets every answer in milliseconds.
+ANSWER_BOUND_SECONDS = 10
+
+
+def require_program(name):
+    """The path of an installed program; a missing one fails the test."""
+    path = shutil.which(name)
+    if path is None:
+        raise AssertionError(f"{name} is not installed (scripts/bootstrap.sh installs it)")
+    return path
+
+
+def wait_until(predicate, what):
+    """Runs the GLib main loop until predicate() is true."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + ANSWER_BOUND_SECONDS
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no answer: {what}")
+        context.iteration(False) or time.sleep(0.002)
+
+
+def drain():
+    """Delivers whatever the main loop has pending."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+class PrivateHome:
+    """A home folder with its own XDG folders, removed at close()."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="morvane-frontend-")
+        self.env = dict(os.environ)
+        for var in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                    "GTK_IM_MODULE", "QT_IM_MODULE", "XMODIFIERS", "IBUS_ADDRESS"):
+            self.env.pop(var, None)
+        self.env["HOME"] = self.root
+        for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+                         ("XDG_STATE_HOME", "state"), ("XDG_CACHE_HOME", "cache"),
+                         ("XDG_RUNTIME_DIR", "runtime")):
+            self.env[var] = self.path(sub)
+            os.makedirs(self.env[var], mode=0o700, exist_ok=True)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def write(self, relative, text):
+        target = self.path(relative)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "w", encoding="utf-8") as out:
+            out.write(text)
+        return target
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Process:
+    """A child process in its own process group, its output in a log file."""
+
+    def __init__(self, argv, env, log_path):
+        self.log_path = log_path
+        self.log = open(log_path, "ab")
+        self.proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def output(self):
+        if not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def stop(self):
+        if self.running():
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(ANSWER_BOUND_SECONDS)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.log.close()
+        return self.proc.returncode
+
+
+class SessionBus:
+    """A private D-Bus session daemon; env carries its address."""
+
+    def __init__(self, home):
+        argv = [require_program("dbus-daemon"), "--session", "--nofork", "--print-address=1"]
+        self.proc = subprocess.Popen(argv, env=home.env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     start_new_session=True, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            raise AssertionError("the private D-Bus session did not start")
+        home.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+
+    def stop(self):
+        os.killpg(self.proc.pid, signal.SIGTERM)
+        self.proc.wait()
+        self.proc.stdout.close()
+
+
+class Library:
+    """The library's own answers, through the command-line host over the same
+    system dictionary and an empty user dictionary of its own."""
+
+    def __init__(self, cli, system_dict, page_size, home):
+        self.argv = [cli, "search", "--json", "--sys-dict", system_dict,
+                     "--user-dict", home.path("library-user.dict"),
+                     "--page-size", str(page_size)]
+        self.env = home.env
+
+    def candidates(self, letters, page=0):
+        out = subprocess.run(self.argv + ["--page", str(page), letters], env=self.env, check=True,
+                             capture_output=True, text=True).stdout
+        return json.loads(out.splitlines()[0])["candidates"]
