@@ -35,7 +35,10 @@ class FrontendCases:
     def setUp(self):
         self.home = harness.PrivateHome()
         self.bus = harness.SessionBus(self.home)
-        self.system_dict = os.environ["MORVANE_SYSTEM_DICT"]
+        # Without MORVANE_SYSTEM_DICT the front end is left to its default,
+        # the installed dictionary, which the library's answers then read too.
+        self.configured_system_dict = os.environ.get("MORVANE_SYSTEM_DICT")
+        self.system_dict = self.configured_system_dict or harness.installed_system_dict()
         self.user_dict = self.home.path("data", "morvane", "user.dict")
         self.library = harness.Library(os.environ.get("MORVANE_CLI") or
                                        harness.require_program("morvane"),

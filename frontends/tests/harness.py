@@ -27,6 +27,12 @@ def require_program(name):
     return path
 
 
+def installed_system_dict():
+    """The system dictionary of the installed library, as pkg-config names it."""
+    return subprocess.run([require_program("pkg-config"), "--variable=systemdict", "morvane"],
+                          check=True, capture_output=True, text=True).stdout.strip()
+
+
 def wait_until(predicate, what):
     """Runs the GLib main loop until predicate() is true."""
     context = GLib.MainContext.default()

@@ -4,11 +4,12 @@
 without a display, an input context created over D-Bus as an application's
 input module does, keys in, commits and the client-side panel checked.
 
-Environment: MORVANE_SYSTEM_DICT (the system dictionary), MORVANE_CLI (the
+Environment, all optional: MORVANE_SYSTEM_DICT (the system dictionary;
+default the installed one, as pkg-config names it), MORVANE_CLI (the
 command-line host; default `morvane` on PATH), and for the build tree's addon
 MORVANE_FCITX5_ADDON_DIR, MORVANE_FCITX5_DATA_DIR and
-MORVANE_FCITX5_SYSTEM_ADDON_DIR (fcitx5's own addons). Without the three,
-fcitx5 loads the installed addon."""
+MORVANE_FCITX5_SYSTEM_ADDON_DIR (fcitx5's own addons). Without these three,
+fcitx5 loads the installed addon from its own folders."""
 
 import os
 import unittest
@@ -19,10 +20,8 @@ import frontendcases
 
 class Fcitx5EndToEnd(frontendcases.FrontendCases, unittest.TestCase):
     def start(self, system_dict=None, user_dict=None):
-        self.system_dict_used = system_dict or self.system_dict
-        self.user_dict_used = user_dict or self.user_dict
-        fcitx5client.write_config(self.home, self.system_dict_used, self.user_dict_used,
-                                  frontendcases.PAGE_SIZE)
+        fcitx5client.write_config(self.home, system_dict or self.configured_system_dict,
+                                  user_dict or self.user_dict, frontendcases.PAGE_SIZE)
         self.fcitx = fcitx5client.Fcitx5(self.home, os.environ.get("MORVANE_FCITX5_ADDON_DIR"),
                                          os.environ.get("MORVANE_FCITX5_DATA_DIR"),
                                          os.environ.get("MORVANE_FCITX5_SYSTEM_ADDON_DIR"))
