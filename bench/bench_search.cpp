@@ -174,6 +174,17 @@ void BM_SpecialInput(benchmark::State &state, const char *letters) {
   times.report(state);
 }
 
+// One search of a line of 1 MB (1 << 20 letters) that the decoder cannot
+// take whole: a run of one letter, so that every attempt fails or stops early.
+void BM_MegabyteInput(benchmark::State &state, char letter) {
+  Engine engine;
+  const QString query(1 << 20, QLatin1Char(letter));
+  CallTimes times;
+  for (auto _ : state)
+    times.time([&] { benchmark::DoNotOptimize(engine.search(query)); });
+  times.report(state);
+}
+
 void BM_PeakMemory(benchmark::State &state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(peak_rss_mb());
@@ -223,6 +234,9 @@ int main(int argc, char **argv) {
                                "zhonghuarenmingongheguowansuishijiedaxx");
   benchmark::RegisterBenchmark("Special/separators", BM_SpecialInput, "xi'an'zhong'guo");
   benchmark::RegisterBenchmark("Special/single_letter", BM_SpecialInput, "w");
+  for (const char letter : {'a', 'z', 'v', 'i'})
+    benchmark::RegisterBenchmark((std::string("Megabyte/") + letter).c_str(), BM_MegabyteInput,
+                                 letter);
   benchmark::RegisterBenchmark("PeakMemory", BM_PeakMemory)->Iterations(1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -28,6 +28,10 @@ void decoder_set_max_lengths(int32_t max_spelling_len, int32_t max_hanzi_len) {
                                static_cast<uint32_t>(max_hanzi_len));
 }
 
+uint32_t decoder_letter_capacity() {
+  return MatrixSearch::kMaxLetters;
+}
+
 bool decoder_reset_search() {
   return g_decoder != nullptr && g_decoder->reset_search();
 }
@@ -37,6 +41,10 @@ uint32_t decoder_search(const char *py, uint32_t py_len) {
     return 0;
   g_decoder->search(py, py_len);
   return g_decoder->candidate_count();
+}
+
+uint32_t decoder_failing_letter() {
+  return g_decoder != nullptr ? g_decoder->failing_letter() : MatrixSearch::kNoFailingLetter;
 }
 
 const char *decoder_decoded_letters(uint32_t *decoded_len) {

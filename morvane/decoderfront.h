@@ -29,8 +29,14 @@ bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict);
 void decoder_close();
 void decoder_set_max_lengths(int32_t max_spelling_len, int32_t max_hanzi_len);
 bool decoder_reset_search();
+// The most letters the decoder takes from one search; it ignores the rest.
+uint32_t decoder_letter_capacity();
 // Decodes the letters; returns the candidate count, the whole-input candidate included.
 uint32_t decoder_search(const char *py, uint32_t py_len);
+// After a decoder_search that raised an engine failure while it decoded a
+// letter: the index of that letter, which any search of the same first
+// letters fails at again; UINT32_MAX when the failure came from elsewhere.
+uint32_t decoder_failing_letter();
 // The decoder's zero-terminated letter buffer; the decoded length is stored
 // through decoded_len only when the buffer is returned.
 const char *decoder_decoded_letters(uint32_t *decoded_len);

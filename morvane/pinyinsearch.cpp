@@ -3,6 +3,7 @@
 
 #include <QMessageLogger>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -44,7 +45,11 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
       inArg.maxSpellingLen == 0 ? kDefaultMaxSpellingLen : inArg.maxSpellingLen,
       inArg.maxHanziLen == 0 ? kDefaultMaxHanziLen : inArg.maxHanziLen);
 
-  QString letters = inArg.spelling;
+  // The decoder reads no letter past its capacity, so every attempt on a
+  // longer input would repeat the attempt on its first letters: the retries
+  // start there, and a search costs at most capacity + 1 attempts whatever
+  // the input's length.
+  QString letters = inArg.spelling.left(static_cast<int>(ime_pinyin::decoder_letter_capacity()));
   for (;;) {
     try {
       ime_pinyin::decoder_reset_search();
@@ -59,7 +64,12 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
         ime_pinyin::decoder_reset_search();
         return;
       }
-      letters = letters.left(letters.size() - 1);
+      // The last letter goes; when the failure came while a letter was
+      // decoded, every attempt that still holds that letter would fail the
+      // same way, so the letters go from that one on at once.
+      const uint32_t failing = ime_pinyin::decoder_failing_letter();
+      letters.truncate(
+          static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(letters.size()) - 1, failing)));
     }
   }
 

@@ -197,6 +197,7 @@ void MatrixSearch::rewind_to_row(uint32_t row) {
 }
 
 uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
+  failing_letter_ = kNoFailingLetter;
   if (!ready_ || nullptr == py)
     return 0;
   const uint32_t n = std::min(py_len, kMaxLetters);
@@ -232,10 +233,13 @@ uint32_t MatrixSearch::decode_letters(uint32_t from) {
     if (!(SpellingParser::is_spelling_letter(ch) || '\'' == ch) || dmi_pool_used_ >= kDmiPoolSize)
       break;
     open_row();
+    // Left set if an engine failure escapes while the letter is decoded.
+    failing_letter_ = i;
     if (!decode_letter())
       break;
     kept_rows_.note_row(decoded_len_, dicts_);
   }
+  failing_letter_ = kNoFailingLetter;
   // The letter that stopped the loop, and those after it, stay undecoded.
   decoded_len_ = i;
   return i;

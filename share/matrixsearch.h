@@ -86,6 +86,12 @@ class MatrixSearch {
   bool reset_search();
   // Decodes up to 39 letters; returns the number of letters accepted.
   uint32_t search(const char *py, uint32_t py_len);
+  // After a search that raised an engine failure while it decoded a letter:
+  // that letter's index. Decoding a letter reads only the letters before it,
+  // so every search of the same first letters fails there again.
+  // kNoFailingLetter when the last search failed elsewhere or not at all.
+  uint32_t failing_letter() const { return failing_letter_; }
+  static constexpr uint32_t kNoFailingLetter = UINT32_MAX;
 
   // The sentence plus the lemma candidates; 0 when no path covers the input.
   uint32_t candidate_count();
@@ -165,7 +171,8 @@ class MatrixSearch {
 
   char letters_[kMaxRowNum] = {};  // zero-terminated; the first decoded_len_ are decoded
   uint32_t decoded_len_ = 0;       // letters decoded: the last row in use
-  KeptRows kept_rows_;             // rows of letters_ that a search after a reset takes back
+  uint32_t failing_letter_ = kNoFailingLetter;
+  KeptRows kept_rows_;  // rows of letters_ that a search after a reset takes back
 
   // One allocation, carved into the four arrays below. The pools are bump
   // allocators: a row opens at the current counters and they are only ever

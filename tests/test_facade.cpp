@@ -374,7 +374,33 @@ TEST_P(RetryTest, EngineFailureCostsTheLastLetters) {
   }
   ASSERT_GT(shortest_failing, 1);
   EXPECT_EQ(g_warnings.size(), 1);
-  EXPECT_EQ(failed_attempts, letters.size() - shortest_failing + 1);
+  // The failure came while letter shortest_failing - 1 was decoded, which
+  // every longer attempt would repeat: one failed attempt, and the search
+  // goes on with the letters before that one, as the shorter run does.
+  EXPECT_EQ(failed_attempts, 1);
+  SearchOutArg shorter = search(letters.left(shortest_failing - 1), 10, 0);
+  shorter.srcSpelling = out.srcSpelling;
+  EXPECT_EQ(out.tell(), shorter.tell());
+}
+
+// The decoder reads 39 letters at most, so a longer input answers as its
+// first 39 letters do, and its retries start there: a run of 1 MB costs as
+// few failed attempts (one warning each) as its first 39 letters.
+TEST_F(RetryTest, InputPastTheDecoderCapacityAnswersAsItsFirstLetters) {
+  open(kMilestoneLexicon, true);
+  const QString inputs[] = {QString(1 << 20, QLatin1Char('a')), QString(40, QLatin1Char('a')),
+                            QString(39, QLatin1Char('a')) + QStringLiteral("zhongguo")};
+  for (const QString &input : inputs) {
+    SCOPED_TRACE(input.size());
+    g_warnings.clear();
+    SearchOutArg first_letters = search(input.left(39), 10, 0);
+    const int attempts_of_first_letters = g_warnings.size();
+    g_warnings.clear();
+    const SearchOutArg whole = search(input, 10, 0);
+    EXPECT_EQ(g_warnings.size(), attempts_of_first_letters);
+    first_letters.srcSpelling = input;
+    EXPECT_EQ(whole.tell(), first_letters.tell());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Facade, RetryTest, testing::Bool(),
