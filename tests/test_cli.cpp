@@ -91,6 +91,26 @@ TEST_F(CliTest, BatchPrintsOneSentenceALineFromFileOrStandardInput) {
   EXPECT_EQ(from_stdin.out, expected);
 }
 
+// A line that cannot be a query gets an empty answer and a report with its
+// number; the lines after it are answered as if it were not there.
+TEST_F(CliTest, BatchAnswersALineWithNulOrBadUtf8EmptyAndReportsIt) {
+  const QStringList batch = {QStringLiteral("search"), QStringLiteral("--batch"),
+                             QStringLiteral("-")};
+  const ToolRun good = run(batch, "nihao\nzhongguo\n");
+  ASSERT_EQ(good.exit_code, 0) << good.err.toStdString();
+  const QStringList answers = good.out.split(QLatin1Char('\n'));
+  ASSERT_EQ(answers.size(), 3);
+
+  const ToolRun mixed = run(batch, QByteArray("nihao\n\0zhongguo\nzhong\xff"
+                                              "guo\nni\0hao\nzhongguo\n",
+                                              42));
+  EXPECT_EQ(mixed.exit_code, 1);
+  EXPECT_EQ(mixed.out, answers[0] + "\n\n\n\n" + answers[1] + "\n");
+  EXPECT_TRUE(mixed.err.contains("-:2: a NUL byte at byte 1")) << mixed.err.toStdString();
+  EXPECT_TRUE(mixed.err.contains("-:3: bytes that are not UTF-8")) << mixed.err.toStdString();
+  EXPECT_TRUE(mixed.err.contains("-:4: a NUL byte at byte 3")) << mixed.err.toStdString();
+}
+
 TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
   const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--json"),
                               QStringLiteral("--batch"), QStringLiteral("-")},

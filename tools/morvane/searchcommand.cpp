@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include "enginesession.h"
@@ -86,8 +87,60 @@ bool open_input(const QString &name, QFile *file) {
   return file->open(QIODevice::ReadOnly);
 }
 
+// Splits a device into lines by its line feeds, whatever bytes they hold
+// (a NUL byte is a byte like any other); the last line may lack its feed.
+class LineReader {
+ public:
+  explicit LineReader(QIODevice *device) : device_(device) {}
+
+  // The next line without its line feed; false at the end of the input.
+  bool next(QByteArray *line) {
+    for (;;) {
+      const int feed = buffer_.indexOf('\n', scanned_);
+      if (feed >= 0) {
+        *line = buffer_.left(feed);
+        buffer_.remove(0, feed + 1);
+        scanned_ = 0;
+        return true;
+      }
+      scanned_ = buffer_.size();
+      const QByteArray more = device_->read(kChunk);
+      if (more.isEmpty()) {
+        if (buffer_.isEmpty())
+          return false;
+        line->swap(buffer_);
+        buffer_.clear();
+        scanned_ = 0;
+        return true;
+      }
+      buffer_ += more;
+    }
+  }
+
+ private:
+  static constexpr qint64 kChunk = 65536;
+  QIODevice *device_;
+  QByteArray buffer_;
+  int scanned_ = 0;  // bytes of buffer_ known to hold no line feed
+};
+
+// Why a line cannot be a query, or an empty string when it can.
+QString line_problem(const QByteArray &line, QString *letters) {
+  const int nul = line.indexOf('\0');
+  if (nul >= 0)
+    return QStringLiteral("a NUL byte at byte %1").arg(nul + 1);
+  QTextCodec::ConverterState state;
+  *letters = QTextCodec::codecForName("UTF-8")->toUnicode(line.constData(), line.size(), &state);
+  if (state.invalidChars > 0 || state.remainingChars > 0)
+    return QStringLiteral("bytes that are not UTF-8");
+  *letters = letters->trimmed();
+  return QString();
+}
+
 // One line of output for each line of input, so that answers and queries
-// stay aligned; the output is buffered and written as it fills.
+// stay aligned; the output is buffered and written as it fills. A line that
+// cannot be a query is reported with its number and answered with an empty
+// line, and the run goes on.
 int search_batch(const EngineSession &engine, const SearchOptions &options, QTextStream &out,
                  QTextStream &err) {
   QFile input;
@@ -97,13 +150,22 @@ int search_batch(const EngineSession &engine, const SearchOptions &options, QTex
   }
   const int page = options.json ? options.page : 0;
   int status = 0;
-  // A line read is never empty, not even a blank one: it keeps its line feed.
-  for (QByteArray line = input.readLine(); !line.isEmpty(); line = input.readLine()) {
-    const QString letters = QString::fromUtf8(line).trimmed();
+  LineReader reader(&input);
+  QByteArray line;
+  for (qint64 number = 1; reader.next(&line); ++number) {
+    QString letters;
+    const QString problem = line_problem(line, &letters);
+    if (!problem.isEmpty()) {
+      err << options.batch_file << ":" << number << ": " << problem
+          << "; the line is answered with an empty line\n";
+      out << '\n';
+      status = 1;
+      continue;
+    }
     Morvane::SearchOutArg result;
     QString error;
     if (!engine.search(letters, page, &result, &error)) {
-      err << letters << ": " << error << '\n';
+      err << options.batch_file << ":" << number << ": " << letters << ": " << error << '\n';
       status = 1;
     }
     out << (options.json ? json_line(result) : result.candidates.value(0)) << '\n';
@@ -136,8 +198,11 @@ QString search_help() {
       "  --debug             log each engine failure a search absorbs on standard\n"
       "                      error (the search then drops the last letter)\n"
       "\n"
-      "Exit status: 0 on success, 1 when the engine reported an error (printed on\n"
-      "standard error), 2 for a usage error.\n");
+      "A --batch line that holds a NUL byte or bytes that are not UTF-8 is reported\n"
+      "on standard error with its line number and answered with an empty line.\n"
+      "\n"
+      "Exit status: 0 on success, 1 when the engine reported an error or a --batch\n"
+      "line was refused (each printed on standard error), 2 for a usage error.\n");
 }
 
 int run_search_command(const QStringList &arguments) {
