@@ -59,16 +59,27 @@ class CallTimes {
   std::vector<double> samples_;
 };
 
+// The spelling options of a benchmark's engine: none, or every fuzzy pair
+// and every correction.
+enum class SpellingOptions { kNone, kAll };
+
 // An engine over the bundled system dictionary and a fresh user dictionary.
 class Engine {
  public:
-  Engine() {
+  explicit Engine(SpellingOptions options = SpellingOptions::kNone) {
     Morvane::InitArg init;
     init.enablePinyin = true;
     init.sysDictPath = g_sys_dict;
     init.usrDictPath = dir_.filePath(QStringLiteral("user.dict"));
     Morvane::Error err;
     if (!Morvane::Initialize(init, err)) {
+      std::fprintf(stderr, "%s\n", qPrintable(err.getMsg()));
+      std::exit(1);
+    }
+    Morvane::SpellingOptions all;
+    all.fuzzy = Morvane::AvailableFuzzyPairs();
+    all.corrections = Morvane::AvailableCorrections();
+    if (options == SpellingOptions::kAll && !Morvane::SetSpellingOptions(all, err)) {
       std::fprintf(stderr, "%s\n", qPrintable(err.getMsg()));
       std::exit(1);
     }
@@ -97,8 +108,8 @@ void BM_Initialize(benchmark::State &state) {
 }
 
 // Whole phrases, one page of state.range(0) candidates each.
-void BM_SearchPhrase(benchmark::State &state) {
-  Engine engine;
+void BM_SearchPhrase(benchmark::State &state, SpellingOptions options) {
+  Engine engine(options);
   CallTimes times;
   const int page_size = static_cast<int>(state.range(0));
   size_t next = 0;
@@ -111,8 +122,8 @@ void BM_SearchPhrase(benchmark::State &state) {
 
 // The searches a host makes while a phrase is typed: every prefix, one key at
 // a time, one page of state.range(0) candidates each.
-void BM_Typing(benchmark::State &state) {
-  Engine engine;
+void BM_Typing(benchmark::State &state, SpellingOptions options) {
+  Engine engine(options);
   CallTimes times;
   const int page_size = static_cast<int>(state.range(0));
   size_t next = 0;
@@ -225,8 +236,21 @@ int main(int argc, char **argv) {
     g_peak_after_init_mb = peak_rss_mb();
   }
   // A front end shows a page of 5 to 10 candidates; 1 is the least a search returns.
-  benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase)->ArgName("page")->Arg(10)->Arg(1);
-  benchmark::RegisterBenchmark("Typing", BM_Typing)->ArgName("page")->Arg(10)->Arg(1);
+  benchmark::RegisterBenchmark("SearchPhrase", BM_SearchPhrase, SpellingOptions::kNone)
+      ->ArgName("page")
+      ->Arg(10)
+      ->Arg(1);
+  benchmark::RegisterBenchmark("Typing", BM_Typing, SpellingOptions::kNone)
+      ->ArgName("page")
+      ->Arg(10)
+      ->Arg(1);
+  // Every fuzzy pair and correction on: what the options cost a search.
+  benchmark::RegisterBenchmark("SearchPhrase/all_options", BM_SearchPhrase, SpellingOptions::kAll)
+      ->ArgName("page")
+      ->Arg(10);
+  benchmark::RegisterBenchmark("Typing/all_options", BM_Typing, SpellingOptions::kAll)
+      ->ArgName("page")
+      ->Arg(10);
   benchmark::RegisterBenchmark("Composing", BM_Composing);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
   benchmark::RegisterBenchmark("Special/initials_zgrm", BM_SpecialInput, "zgrm");

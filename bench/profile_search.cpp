@@ -3,12 +3,13 @@
 // instruction counts that repeat exactly from run to run (callgrind), where
 // the timing benchmarks of bench_search vary with the machine's load.
 //
-//   profile_search SYSTEM_DICT QUERY_FILE phrase|typing|init REPEATS
+//   profile_search SYSTEM_DICT QUERY_FILE phrase|typing|init REPEATS [all-options]
 //
 // phrase searches every query REPEATS times, typing every prefix of every
 // query, init opens and closes the engine REPEATS times (a fresh user
 // dictionary each time). It prints the sum of the candidate counts, so that
-// two builds can be seen to do the same work.
+// two builds can be seen to do the same work. all-options searches with
+// every fuzzy pair and every correction on.
 #include <morvane/morvane.h>
 
 #include <QFile>
@@ -22,8 +23,11 @@
 #include "benchsupport.h"
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s SYSTEM_DICT QUERY_FILE phrase|typing|init REPEATS\n", argv[0]);
+  const bool all_options = argc == 6 && std::strcmp(argv[5], "all-options") == 0;
+  if (argc != 5 && !all_options) {
+    std::fprintf(stderr,
+                 "usage: %s SYSTEM_DICT QUERY_FILE phrase|typing|init REPEATS [all-options]\n",
+                 argv[0]);
     return 2;
   }
   const std::vector<QString> queries = bench::read_queries(QString::fromLocal8Bit(argv[2]));
@@ -54,7 +58,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "unknown mode %s\n", mode);
     return 2;
   }
-  if (!Morvane::Initialize(init, err)) {
+  Morvane::SpellingOptions options;
+  if (all_options) {
+    options.fuzzy = Morvane::AvailableFuzzyPairs();
+    options.corrections = Morvane::AvailableCorrections();
+  }
+  if (!Morvane::Initialize(init, err) || !Morvane::SetSpellingOptions(options, err)) {
     std::fprintf(stderr, "%s\n", qPrintable(err.getMsg()));
     return 1;
   }

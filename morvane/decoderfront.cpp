@@ -63,4 +63,12 @@ char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_l
   return g_decoder != nullptr ? g_decoder->get_candidate(cand_id, cand_str, max_len) : nullptr;
 }
 
+bool decoder_set_spelling_options(uint32_t options) {
+  return g_decoder != nullptr && g_decoder->set_spelling_options(options);
+}
+
+uint32_t decoder_spelling_options() {
+  return g_decoder != nullptr ? g_decoder->spelling_options() : 0;
+}
+
 }  // namespace ime_pinyin

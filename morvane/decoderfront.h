@@ -46,5 +46,10 @@ uint32_t decoder_fixed_length();
 std::string decoder_user_dict_report();
 // Writes candidate cand_id, zero-terminated, into cand_str of max_len units.
 char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
+// Sets the spelling options (SpellingOption bits) of a ready decoder; false
+// and nothing changed when there is none.
+bool decoder_set_spelling_options(uint32_t options);
+// The spelling options of the decoder; 0 without one.
+uint32_t decoder_spelling_options();
 
 }  // namespace ime_pinyin

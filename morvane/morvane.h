@@ -183,4 +183,38 @@ MORVANE_EXPORT bool PickPrediction(const ComposeInArg &inArg, CompositionOutArg 
 // Five fixed spellings for a host's own checks.
 MORVANE_EXPORT QStringList GetTestData_Pinyin_UnableSpellings();
 
+// Spelling options: fuzzy pairs and corrections of common slips, all off
+// until set. They are recorded on the open engine and kept until set again;
+// Destroy drops them with the engine. A fuzzy or corrected spelling costs a
+// score penalty, so that an exact reading of the same lemma ranks above it.
+
+// The options that are on, by name; every name not listed is off.
+struct MORVANE_EXPORT SpellingOptions {
+  SpellingOptions();
+  SpellingOptions(const SpellingOptions &other);
+  SpellingOptions(SpellingOptions &&other) noexcept;
+  SpellingOptions &operator=(const SpellingOptions &other);
+  SpellingOptions &operator=(SpellingOptions &&other) noexcept;
+  ~SpellingOptions();
+
+  // Pairs whose sides also match each other, in full spellings and initials:
+  // z=zh c=ch s=sh n=l r=l f=h an=ang en=eng in=ing ian=iang uan=uang
+  // (either side first).
+  QStringList fuzzy;
+  // Slips read as the right spelling: ign (xign for xing), uei (guei for gui),
+  // iou (liou for liu), uen (luen for lun), v (jv for ju after j, q, x, y).
+  QStringList corrections;
+};
+
+// Sets the options of the open engine, replacing the ones set before. An
+// unknown name, or no open engine (before Initialize, after Destroy), fails
+// with a message and changes nothing.
+MORVANE_EXPORT bool SetSpellingOptions(const SpellingOptions &options, Error &err);
+// The options of the open engine, in the order of the lists below; none
+// while no engine is open.
+MORVANE_EXPORT SpellingOptions GetSpellingOptions();
+// Every fuzzy pair and every correction by name.
+MORVANE_EXPORT QStringList AvailableFuzzyPairs();
+MORVANE_EXPORT QStringList AvailableCorrections();
+
 }  // namespace Morvane

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "itemorder.h"
+#include "spellingexpansion.h"
 #include "utf16.h"
 
 namespace ime_pinyin {
@@ -42,21 +43,56 @@ void CandidateList::clear() {
   ordered_end_ = 0;
 }
 
+size_t CandidateList::lookup(const DictPair &dicts, const uint16_t *splids, uint16_t splid_num,
+                             LpiItem *out, size_t room) {
+  size_t num = 0;
+  // The system dictionary's lemmas first.
+  for (AtomDictBase *dict : dicts.dicts) {
+    if (nullptr == dict)
+      continue;
+    const size_t found = dict->lookup_lemmas(splids, splid_num, out + num, room - num);
+    if (1 == splid_num)
+      dict->fill_hanzi(out + num, found);
+    num += found;
+  }
+  return num;
+}
+
+size_t CandidateList::lookup_changed_readings(const DictPair &dicts,
+                                              const SpellingExpansion &expansion,
+                                              const uint16_t *splids, uint16_t splid_num,
+                                              LpiItem *out, size_t room) {
+  ChangedReading readings[kMaxReadings];
+  const size_t reading_num = expansion.changed_readings(splids, splid_num, readings, kMaxReadings);
+  size_t num = 0;
+  for (size_t r = 0; r < reading_num; ++r) {
+    LpiItem *first = out + num;
+    const size_t found = lookup(dicts, readings[r].ids, splid_num, first, room - num);
+    const size_t kept = std::min(found, kMaxLemmasPerReading);
+    select_smallest(first, first + kept, first + found, ByScore());
+    const uint32_t penalty = readings[r].changes * SpellingExpansion::kChangePenalty;
+    for (LpiItem *item = first; item != first + kept; ++item)
+      item->score =
+          static_cast<LmaScoreType>(std::min<uint32_t>(item->score + penalty, UINT16_MAX));
+    num += kept;
+  }
+  return num;
+}
+
 uint32_t CandidateList::add_group(const DictPair &dicts, const uint16_t *splids, uint16_t splid_num,
-                                  const char16 *sentence) {
+                                  const char16 *sentence, const SpellingExpansion *expansion) {
   size_t num = 0;
   if (splid_num <= kMaxLemmaLen) {
     LpiItem *group = items_ + total_;
     const size_t room = kMaxItems - total_;
-    // The system dictionary's lemmas first.
-    for (AtomDictBase *dict : dicts.dicts) {
-      if (nullptr == dict)
-        continue;
-      const size_t found = dict->lookup_lemmas(splids, splid_num, group + num, room - num);
-      if (1 == splid_num)
-        dict->fill_hanzi(group + num, found);
-      num += found;
-    }
+    const bool corrected =
+        nullptr != expansion && std::any_of(splids, splids + splid_num, [expansion](uint16_t id) {
+          return expansion->is_correction_id(id);
+        });
+    if (!corrected)
+      num = lookup(dicts, splids, splid_num, group, room);
+    if (nullptr != expansion)
+      num += lookup_changed_readings(dicts, *expansion, splids, splid_num, group + num, room - num);
     if (0 != num) {
       num = splid_num > 1 ? dedup_by_text(dicts, group, num, room, sentence)
                           : dedup_by_hanzi(group, num, sentence);

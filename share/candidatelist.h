@@ -16,6 +16,8 @@
 
 namespace ime_pinyin {
 
+class SpellingExpansion;
+
 // An item with its text, used while one group is de-duplicated; the records
 // live in the free tail of the item buffer.
 struct LpiStrItem {
@@ -33,11 +35,19 @@ class CandidateList {
   // Empties the list; the next group added is the first.
   void clear();
 
+  // Lemmas that one changed reading adds to a group at most.
+  static constexpr size_t kMaxLemmasPerReading = 30;
+  // Changed readings looked up at most for one group.
+  static constexpr size_t kMaxReadings = 32;
+
   // Appends the group of the lemmas of both dictionaries whose spelling ids
   // are exactly splid_num ids from splids, without the text `sentence` (may
-  // be null); returns how many items the group kept.
+  // be null); returns how many items the group kept. With an expansion the
+  // group also takes the best lemmas of each changed reading of the ids, their
+  // scores raised by the penalty of their changes, and no exact reading
+  // where an id is a correction id.
   uint32_t add_group(const DictPair &dicts, const uint16_t *splids, uint16_t splid_num,
-                     const char16 *sentence);
+                     const char16 *sentence, const SpellingExpansion *expansion = nullptr);
 
   uint32_t size() const { return total_; }
 
@@ -49,6 +59,12 @@ class CandidateList {
   uint16_t text(const DictPair &dicts, uint32_t index, char16 *buf, uint32_t max_len);
 
  private:
+  // Both dictionaries' lemmas of the ids, the hanzi of one-hanzi items filled.
+  static size_t lookup(const DictPair &dicts, const uint16_t *splids, uint16_t splid_num,
+                       LpiItem *out, size_t room);
+  static size_t lookup_changed_readings(const DictPair &dicts, const SpellingExpansion &expansion,
+                                        const uint16_t *splids, uint16_t splid_num, LpiItem *out,
+                                        size_t room);
   // Puts at least the first `end` items in their final order.
   void order_to(uint32_t end);
   // Keep each text once: for a group of lemmas of two or more hanzi by a sort

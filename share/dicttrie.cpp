@@ -340,8 +340,8 @@ void DictTrie::fill_hanzi(LpiItem *items, size_t num) const {
 }
 
 void DictTrie::restore_milestones(const DictSnapshot &snapshot) {
-  MV_CHECK(snapshot.mile_stones_pos >= 1 && snapshot.mile_stones_pos <= kMaxMileStones &&
-           snapshot.marks_pos <= kMaxMarks);
+  MV_CHECK(snapshot.mile_stones_pos >= 1 && snapshot.mile_stones_pos <= mile_stone_limit_ &&
+           snapshot.marks_pos <= mark_limit_);
   mile_stones_pos_ = snapshot.mile_stones_pos;
   marks_pos_ = snapshot.marks_pos;
 }
@@ -390,7 +390,8 @@ MileStoneHandle DictTrie::extend_from_root(MileStoneHandle from_handle, const Di
       fill_lemmas(son->homo_1st_off, son->homo_num, 1, lpi_items, lpi_max, lpi_num);
 
     // One mark spans the whole range: one first-level node per full id.
-    if (son->spl_idx == id_start && mile_stones_pos_ < kMaxMileStones && marks_pos_ < kMaxMarks) {
+    if (son->spl_idx == id_start && mile_stones_pos_ < mile_stone_limit_ &&
+        marks_pos_ < mark_limit_) {
       marks_[marks_pos_].node_offset = son_pos;
       marks_[marks_pos_].node_num = id_num & 0xFF;
       mile_stones_[mile_stones_pos_].mark_start = marks_pos_;
@@ -433,7 +434,7 @@ MileStoneHandle DictTrie::extend_from_marks(const Node *nodes, uint32_t node_cou
 
       // Sons ascend and the range is contiguous: one mark covers a node's matches.
       const uint32_t found_num = sons.end - sons.begin;
-      if (found_num > 0 && marks_pos_ < kMaxMarks && mile_stones_pos_ < kMaxMileStones) {
+      if (found_num > 0 && marks_pos_ < mark_limit_ && mile_stones_pos_ < mile_stone_limit_) {
         marks_[marks_pos_].node_offset = sons.begin;
         marks_[marks_pos_].node_num = found_num & 0xFF;
         if (0 == ret_mark_num)

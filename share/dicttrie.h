@@ -80,6 +80,9 @@ class DictTrie : public AtomDictBase {
  public:
   static constexpr size_t kMaxMileStones = 100;
   static constexpr size_t kMaxMarks = 600;
+  // Spelling options extend every span by several spellings; the decoder then
+  // widens the room for partial matches by this factor (set_wide_room).
+  static constexpr size_t kWideRoomFactor = 4;
   static constexpr size_t kMaxNodeFront = 200;
 
   DictTrie();
@@ -120,6 +123,13 @@ class DictTrie : public AtomDictBase {
     return snapshot.lemmas_version == lemmas_version_;
   }
   void restore_milestones(const DictSnapshot &snapshot) override;
+
+  // Room for kWideRoomFactor times the milestones and marks, or the usual
+  // room; changed between searches, right before a reset of the milestones.
+  void set_wide_room(bool wide) {
+    mile_stone_limit_ = wide ? kMaxMileStones * kWideRoomFactor : kMaxMileStones;
+    mark_limit_ = wide ? kMaxMarks * kWideRoomFactor : kMaxMarks;
+  }
 
   // True when the lemma id ends at the node reached by the n spelling ids.
   bool path_has_lemma(const uint16_t *splids, uint16_t n, LemmaIdType id);
@@ -215,9 +225,11 @@ class DictTrie : public AtomDictBase {
   uint32_t lemma_ids_len_ = 0;
   uint32_t lemma_num_ = 0;
   uint32_t top_lemma_num_ = 0;
-  ParsingMark *marks_ = nullptr;  // owned: kMaxMarks
+  ParsingMark *marks_ = nullptr;  // owned: kMaxMarks * kWideRoomFactor
   uint16_t marks_pos_ = 0;
-  MileStone *mile_stones_ = nullptr;  // owned: kMaxMileStones; index 0 never used
+  MileStone *mile_stones_ = nullptr;          // owned: as many milestones; index 0 never used
+  size_t mile_stone_limit_ = kMaxMileStones;  // milestones in use at most
+  size_t mark_limit_ = kMaxMarks;             // marks in use at most
   uint16_t mile_stones_pos_ = 1;
   uint32_t lemmas_version_ = 0;  // counts the opens
 };

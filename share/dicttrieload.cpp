@@ -111,8 +111,8 @@ bool DictTrie::load_dict(QIODevice *device) {
   nodes_ge1_ = allocate_array<LmaNodeGe1>(lma_node_num_ge1_);
   lemma_ids_ = allocate_array<unsigned char>(lemma_ids_len_);
   splid_le0_pos_ = allocate_array<uint16_t>(buf_size);
-  marks_ = allocate_array<ParsingMark>(kMaxMarks);
-  mile_stones_ = allocate_array<MileStone>(kMaxMileStones);
+  marks_ = allocate_array<ParsingMark>(kMaxMarks * kWideRoomFactor);
+  mile_stones_ = allocate_array<MileStone>(kMaxMileStones * kWideRoomFactor);
   reset_milestones(0, 1);
   if (!root_ || !nodes_ge1_ || !lemma_ids_ || !splid_le0_pos_ || !marks_ || !mile_stones_)
     return false;

@@ -25,7 +25,8 @@ constexpr size_t round_up4(size_t bytes) {
 }
 
 constexpr size_t kNodePoolBytes = round_up4(sizeof(MatrixNode) * MatrixSearch::kMtrxNdPoolSize);
-constexpr size_t kDmiPoolBytes = round_up4(sizeof(DictMatchInfo) * MatrixSearch::kDmiPoolSize);
+constexpr size_t kDmiPoolRecords = MatrixSearch::kDmiPoolSize * DictTrie::kWideRoomFactor;
+constexpr size_t kDmiPoolBytes = round_up4(sizeof(DictMatchInfo) * kDmiPoolRecords);
 constexpr size_t kRowsBytes = round_up4(sizeof(MatrixRow) * kMaxRowNum);
 constexpr size_t kDepBytes = round_up4(sizeof(DictExtArgs));
 
@@ -94,7 +95,7 @@ bool MatrixSearch::alloc_resource() {
     return false;
 
   mtrx_nd_pool_ = carve<MatrixNode>(share_buf_, 0, kMtrxNdPoolSize);
-  dmi_pool_ = carve<DictMatchInfo>(share_buf_, kDmiPoolOffset, kDmiPoolSize);
+  dmi_pool_ = carve<DictMatchInfo>(share_buf_, kDmiPoolOffset, kDmiPoolRecords);
   matrix_ = carve<MatrixRow>(share_buf_, kRowsOffset, kMaxRowNum);
   dep_ = carve<DictExtArgs>(share_buf_, kDepOffset, 1);
   // Only row 0 ever carries a fixed node; the others start without one.
@@ -119,9 +120,25 @@ bool MatrixSearch::init(const char *fn_sys_dict, const char *fn_usr_dict) {
     delete user_dict;
     user_dict = nullptr;
   }
+  spl_parser_->set_expansion(&expansion_);
+  expansion_.clear();
+  dmi_pool_limit_ = kDmiPoolSize;
   ready_ = true;
   reset_search();
   return true;
+}
+
+bool MatrixSearch::set_spelling_options(uint32_t options) {
+  if (!ready_)
+    return false;
+  expansion_.build(*spl_trie_, options);
+  const bool wide = 0 != expansion_.options();
+  dmi_pool_limit_ = wide ? kDmiPoolRecords : kDmiPoolSize;
+  // alloc_resource made the system dictionary a DictTrie.
+  static_cast<DictTrie *>(dicts_.dicts[kSystemDict])->set_wide_room(wide);
+  // The kept rows were decoded under the options before.
+  kept_rows_.forget();
+  return reset_search();
 }
 
 void MatrixSearch::close() {
@@ -230,7 +247,8 @@ uint32_t MatrixSearch::decode_letters(uint32_t from) {
   uint32_t i = from;
   for (; 0 != letters_[i]; ++i) {
     const char ch = letters_[i];
-    if (!(SpellingParser::is_spelling_letter(ch) || '\'' == ch) || dmi_pool_used_ >= kDmiPoolSize)
+    if (!(SpellingParser::is_spelling_letter(ch) || '\'' == ch) ||
+        dmi_pool_used_ >= dmi_pool_limit_)
       break;
     open_row();
     // Left set if an engine failure escapes while the letter is decoded.
@@ -293,15 +311,21 @@ bool MatrixSearch::decode_letter() {
     if (0 == splid)
       continue;
     const bool end_split = !SpellingParser::is_spelling_letter(letters_[pos - 1]);
-    extend_span(begin, len, splid, end_split, &longest_ext);
+    // A correction id never reaches a dictionary: only what it corrects to does.
+    if (!expansion_.is_correction_id(splid))
+      extend_span(begin, len, splid, 0, end_split, &longest_ext);
+    size_t alternative_num = 0;
+    const SpellingAlternative *alternatives = expansion_.alternatives(splid, &alternative_num);
+    for (size_t k = 0; k < alternative_num; ++k)
+      extend_span(begin, len, alternatives[k].id, alternatives[k].changes, end_split, &longest_ext);
   }
   mtrx_nd_pool_used_ += row.mtrx_nd_num;
   // A letter without nodes stays while it may begin a spelling.
   return row.mtrx_nd_num > 0 || is_prefix;
 }
 
-void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, bool end_split,
-                               uint16_t *longest_ext) {
+void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, uint8_t changes,
+                               bool end_split, uint16_t *longest_ext) {
   const uint16_t pos = static_cast<uint16_t>(decoded_len_);
   MatrixRow &row = matrix_[pos];
   const MatrixRow &from_row = matrix_[begin];
@@ -318,6 +342,9 @@ void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, boo
     }
     if (nullptr != dmi && dmi->dict_level >= kMaxLemmaLen)
       continue;
+    const auto chain_changes = static_cast<uint8_t>(changes + (nullptr != dmi ? dmi->changes : 0));
+    if (chain_changes > SpellingExpansion::kMaxChanges)
+      continue;
 
     fill_chain_splids(dmi);
     dep_->splids[dep_->splids_extended] = splid;
@@ -330,7 +357,7 @@ void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, boo
       MV_CHECK(dep_->id_num > 0);
     }
 
-    const uint16_t added = extend_dmi(dep_, dmi);
+    const uint16_t added = extend_dmi(dep_, dmi, chain_changes);
     if (0 != added) {
       row.dmi_num += added;
       dmi_pool_used_ += added;
@@ -349,7 +376,8 @@ void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, boo
     const MatrixRow &lemma_start = matrix_[oldrow];
     for (uint16_t m = 0; m < lemma_start.mtrx_nd_num; ++m) {
       extend_mtrx_nd(mtrx_nd_pool_ + lemma_start.mtrx_nd_pos + m, ext_items_, ext_num_,
-                     dmi_pool_used_ - added, pos);
+                     dmi_pool_used_ - added, pos,
+                     static_cast<float>(chain_changes * SpellingExpansion::kChangePenalty));
       if (0 == *longest_ext)
         *longest_ext = len;
     }
@@ -422,25 +450,25 @@ inline void MatrixSearch::keep_best_items(uint16_t splid, bool first_step) {
     ext_num_ = static_cast<uint32_t>(cache.put(splid, ext_items_, ext_num_));
 }
 
-uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s) {
+uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s, uint8_t changes) {
   // Cleared first: a caller must never see the items of an earlier extension.
   ext_num_ = 0;
-  if (dmi_pool_used_ >= kDmiPoolSize)
+  if (dmi_pool_used_ >= dmi_pool_limit_)
     return 0;
 
   const uint16_t splid = dep->splids[dep->splids_extended];
   const bool first_step = nullptr == dmi_s;
   MileStoneHandle handles[kDictNum] = {0, 0};
   uint16_t added = 0;
-  if (extend_in_dicts(dep, dmi_s, handles) && dmi_pool_used_ < kDmiPoolSize) {
+  if (extend_in_dicts(dep, dmi_s, handles) && dmi_pool_used_ < dmi_pool_limit_) {
     const bool full = spl_trie_->is_full_id(splid);
     if (first_step) {
       fill_dmi(dmi_pool_ + dmi_pool_used_, handles, kNoDmi, splid, 1, dep->splid_end_split,
-               dep->ext_len, full);
+               dep->ext_len, full, changes);
     } else {
       fill_dmi(dmi_pool_ + dmi_pool_used_, handles, static_cast<uint16_t>(dmi_s - dmi_pool_), splid,
                dmi_s->dict_level + 1, dep->splid_end_split, dmi_s->splstr_len + dep->ext_len,
-               full && dmi_s->all_full_id);
+               full && dmi_s->all_full_id, changes);
     }
     added = 1;
   }
@@ -450,7 +478,7 @@ uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s) {
 
 void MatrixSearch::fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, uint16_t dmi_fr,
                             uint16_t spl_id, uint16_t dict_level, bool splid_end_split,
-                            uint16_t splstr_len, bool all_full_id) {
+                            uint16_t splstr_len, bool all_full_id, uint8_t changes) {
   dmi->dict_handles[0] = handles[0];
   dmi->dict_handles[1] = handles[1];
   dmi->dmi_fr = dmi_fr;
@@ -459,10 +487,11 @@ void MatrixSearch::fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, 
   dmi->splid_end_split = splid_end_split ? 1 : 0;
   dmi->splstr_len = splstr_len & 0x7F;
   dmi->all_full_id = all_full_id ? 1 : 0;
+  dmi->changes = changes & 0x3;
 }
 
 uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
-                                      uint16_t dmi_fr, uint16_t res_row) {
+                                      uint16_t dmi_fr, uint16_t res_row, float penalty) {
   MV_CHECK(NULL != mtrx_nd);
   MatrixRow &row = matrix_[res_row];
   row.mtrx_nd_fixed = nullptr;
@@ -479,7 +508,7 @@ uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_it
 
   MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
   for (size_t pos = 0; pos < item_num; ++pos) {
-    const float score = extended_score(*mtrx_nd, lpi_items[pos]);
+    const float score = extended_score(*mtrx_nd, lpi_items[pos]) + penalty;
     // The items come by ascending score: none after this one can come close.
     if (pos > 0 && row.mtrx_nd_num > 0 &&
         static_cast<double>(score) - kPruneScoreGap > nodes[0].score)
@@ -578,12 +607,33 @@ void MatrixSearch::prepare_candidates() {
   char16 sentence_buf[kLemmaStrBufLen];
   const char16 *sentence = build_sentence(sentence_buf, kLemmaStrBufLen, nullptr);
 
+  // With spelling options the candidates come from the spellings as typed
+  // and their changed readings, whichever of them the path took.
+  uint16_t typed[kMaxLemmaLen];
+  const bool with_options = 0 != expansion_.options();
+  if (with_options)
+    typed_spelling_ids(fixed_hzs_, size_max, typed);
+  const uint16_t *splids = with_options ? typed : spl_id_ + fixed_hzs_;
+
   // Longest lemmas first; the sentence is left out of the first group with items.
   candidates_.clear();
   for (uint32_t size = size_max; size >= 1; --size) {
-    if (0 !=
-        candidates_.add_group(dicts_, spl_id_ + fixed_hzs_, static_cast<uint16_t>(size), sentence))
+    // Changed readings for the longest lemmas and the short ones a partial
+    // pick takes; the lengths between keep their exact readings only.
+    const bool with_changes = with_options && (size == size_max || size <= kMaxShortLemmaLen);
+    if (0 != candidates_.add_group(dicts_, splids, static_cast<uint16_t>(size), sentence,
+                                   with_changes ? &expansion_ : nullptr))
       sentence = nullptr;
+  }
+}
+
+void MatrixSearch::typed_spelling_ids(uint32_t first, uint32_t num, uint16_t *typed) {
+  for (uint32_t k = 0; k < num; ++k) {
+    const uint16_t start = spl_start_[first + k];
+    bool is_pre = false;
+    const uint16_t splid = spl_parser_->single_id(
+        letters_ + start, static_cast<uint16_t>(spl_start_[first + k + 1] - start), &is_pre);
+    typed[k] = 0 != splid ? splid : spl_id_[first + k];
   }
 }
 

@@ -18,6 +18,7 @@
 #include "dictdef.h"
 #include "dictpair.h"
 #include "keptrows.h"
+#include "spellingexpansion.h"
 
 namespace ime_pinyin {
 
@@ -38,7 +39,8 @@ struct MatrixNode {
 struct DictMatchInfo {
   MileStoneHandle dict_handles[2];  // [0] system, [1] user dictionary; 0 means no match there
   uint16_t dmi_fr;                  // record this one extends; kNoDmi at the chain's start
-  uint16_t spl_id;                  // spelling id added by this step
+  uint16_t spl_id : 14;             // spelling id added by this step
+  uint16_t changes : 2;             // fuzzy pairs and corrections of the whole chain
   uint8_t dict_level : 7;           // spellings in the chain, 1 to kMaxLemmaLen
   uint8_t splid_end_split : 1;      // the step's span ends with a separator
   uint8_t splstr_len : 7;           // letters covered by the whole chain
@@ -69,6 +71,9 @@ class MatrixSearch {
   static constexpr uint16_t kLemmaStrBufLen = kMaxLemmaLen + 1;
   static constexpr double kPruneScoreGap = 8000;
   static constexpr uint16_t kNoDmi = 0xFFFF;
+  // Candidates of at most this many hanzi, and the longest, take the lemmas
+  // of changed readings too (spelling options).
+  static constexpr uint32_t kMaxShortLemmaLen = 2;
 
   MatrixSearch();
   ~MatrixSearch();
@@ -104,6 +109,11 @@ class MatrixSearch {
   // The decoder opens without a user dictionary that did not load.
   const std::string &user_dict_report() const { return user_dict_report_; }
 
+  // Turns fuzzy pairs and corrections (SpellingOption bits) on and off for
+  // the next searches; false while the decoder is not ready.
+  bool set_spelling_options(uint32_t options);
+  uint32_t spelling_options() const { return expansion_.options(); }
+
  private:
   // Destroys the dictionaries and the parser, releases the share buffer.
   void free_resource();
@@ -125,27 +135,30 @@ class MatrixSearch {
   void cut_to_max_spellings(uint32_t letter_num);
 
   // Extends every match record of row `begin`, then the root, by the span
-  // of len letters ending at row pos.
-  void extend_span(uint16_t begin, uint16_t len, uint16_t splid, bool end_split,
+  // of len letters ending at row pos. changes counts the fuzzy pairs and
+  // corrections that led from the letters to splid.
+  void extend_span(uint16_t begin, uint16_t len, uint16_t splid, uint8_t changes, bool end_split,
                    uint16_t *longest_ext);
   // Fills dep_->splids from the chain that ends at dmi_s.
   void fill_chain_splids(const DictMatchInfo *dmi_s);
   // One spelling step from dmi_s (the root when null) in both dictionaries:
   // the items of the lemmas it completes to ext_items_, a match record for
-  // the step when a dictionary matched; returns the records added (0 or 1).
-  uint16_t extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s);
+  // the step when a dictionary matched, with the chain's changes; returns the
+  // records added (0 or 1).
+  uint16_t extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s, uint8_t changes);
   // Extends in each dictionary that matched the chain so far; returns
   // whether any dictionary matched the step, with the handles of each.
   bool extend_in_dicts(const DictExtArgs *dep, const DictMatchInfo *dmi_s,
                        MileStoneHandle *handles);
   void fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, uint16_t dmi_fr,
                 uint16_t spl_id, uint16_t dict_level, bool splid_end_split, uint16_t splstr_len,
-                bool all_full_id);
+                bool all_full_id, uint8_t changes);
   // Keeps ext_items_ to the best items, which are the only ones read; a
   // first step by a half id takes them from, or gives them to, the cache.
   void keep_best_items(uint16_t splid, bool first_step);
+  // penalty is added to the score of every node made.
   uint16_t extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
-                          uint16_t dmi_fr, uint16_t res_row);
+                          uint16_t dmi_fr, uint16_t res_row, float penalty);
   // The score of the path that ends at `from`, extended by the item's lemma.
   static float extended_score(const MatrixNode &from, const LpiItem &item) {
     return item.score + from.score;
@@ -157,6 +170,9 @@ class MatrixSearch {
 
   // The candidate list of the spellings after the fixed prefix.
   void prepare_candidates();
+  // The spelling ids the letters of the path's spellings from first on spell
+  // as typed (maybe correction ids), whichever ids the path took.
+  void typed_spelling_ids(uint32_t first, uint32_t num, uint16_t *typed);
   char16 *build_sentence(char16 *buf, uint32_t buf_len, uint16_t *text_len);
   // True when the last decoded row holds a node, so a path covers the input.
   bool has_full_path() const;
@@ -166,6 +182,7 @@ class MatrixSearch {
   DictPair dicts_;          // owned
   std::string user_dict_report_;
   SpellingParser *spl_parser_ = nullptr;  // owned
+  SpellingExpansion expansion_;           // empty until spelling options are set
   uint32_t max_spelling_len_ = kMaxLetters;
   uint32_t max_hanzi_len_ = kMaxRowNum;
 
@@ -180,7 +197,11 @@ class MatrixSearch {
   uint32_t *share_buf_ = nullptr;
   MatrixNode *mtrx_nd_pool_ = nullptr;  // kMtrxNdPoolSize nodes; node 0 is the root
   uint16_t mtrx_nd_pool_used_ = 0;
-  DictMatchInfo *dmi_pool_ = nullptr;  // kDmiPoolSize records
+  // Room for kDmiPoolSize * DictTrie::kWideRoomFactor records, of which
+  // dmi_pool_limit_ are used: more with spelling options, which extend every
+  // span by several spellings.
+  DictMatchInfo *dmi_pool_ = nullptr;
+  uint16_t dmi_pool_limit_ = kDmiPoolSize;
   uint16_t dmi_pool_used_ = 0;
   MatrixRow *matrix_ = nullptr;  // kMaxRowNum rows
   DictExtArgs *dep_ = nullptr;   // refilled before every dictionary extension

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "dictdef.h"
 #include "spellingtrie.h"
@@ -44,8 +43,27 @@ constexpr EndingSlip kEndingSlips[] = {
     {kCorrectUen, "un", "uen"},
 };
 
-// Letters of the longest misspelt form looked up; longer spans are no form.
+// Letters of the longest misspelt form; longer spans are no form.
 constexpr size_t kMaxFormLen = 8;
+constexpr uint32_t kBitsPerLetter = 5;
+
+// Up to kMaxFormLen lower-case letters as one number, the first letter in the
+// highest bits (a = 1): numbers of forms ascend as the forms sort, and the
+// forms that begin with some letters lie between the letters' number and
+// that number with every lower bit set.
+uint64_t pack_letters(const char *letters, size_t len) {
+  uint64_t packed = 0;
+  for (size_t pos = 0; pos < kMaxFormLen; ++pos) {
+    const uint64_t code = pos < len ? static_cast<uint64_t>(letters[pos] - 'a' + 1) : 0;
+    packed = packed << kBitsPerLetter | code;
+  }
+  return packed;
+}
+
+// The bits below the first len letters of a packed form.
+uint64_t bits_after(size_t len) {
+  return (uint64_t{1} << (kBitsPerLetter * (kMaxFormLen - len))) - 1;
+}
 
 // The initial of a lower-case spelling: zh, ch, sh, one consonant, or none
 // for a spelling that starts with a vowel.
@@ -186,10 +204,10 @@ void SpellingExpansion::append_fuzzy(uint16_t full_id, uint8_t changes_so_far,
 void SpellingExpansion::add_corrections() {
   // Each misspelt form with the spelling it corrects to; a form that is
   // itself a spelling is read as that spelling and gets no correction.
-  std::vector<std::pair<std::string, uint16_t>> corrections;
+  std::vector<std::pair<uint64_t, uint16_t>> corrections;
   auto add = [&](const std::string &form, uint16_t right) {
-    if (full_id_of(form) == 0)
-      corrections.emplace_back(form, right);
+    if (form.size() <= kMaxFormLen && full_id_of(form) == 0)
+      corrections.emplace_back(pack_letters(form.data(), form.size()), right);
   };
   for (uint16_t id = kFullSplIdStart; id < first_correction_id_; ++id) {
     const std::string &spelling = spellings_[id - kFullSplIdStart];
@@ -226,6 +244,55 @@ const SpellingAlternative *SpellingExpansion::alternatives(uint16_t splid, size_
   return alternatives_[splid].data();
 }
 
+size_t SpellingExpansion::changed_readings(const uint16_t *typed, uint16_t splid_num,
+                                           ChangedReading *out, size_t max) const {
+  if (splid_num == 0 || splid_num > kMaxLemmaLen)
+    return 0;
+  size_t corrections = 0;
+  for (uint16_t k = 0; k < splid_num; ++k)
+    corrections += is_correction_id(typed[k]) ? 1 : 0;
+  const auto worth_changing = [splid_num](const SpellingAlternative &alternative) {
+    return splid_num == 1 || !SpellingTrie::is_half_id(alternative.id);
+  };
+  size_t num = 0;
+  ChangedReading reading;
+  std::copy(typed, typed + splid_num, reading.ids);
+  const auto add = [&](uint8_t changes) {
+    if (num == max)
+      return;
+    out[num] = reading;
+    out[num++].changes = changes;
+  };
+  for (uint16_t p = 0; p < splid_num; ++p) {
+    const size_t p_corrections = is_correction_id(typed[p]) ? 1 : 0;
+    size_t p_num = 0;
+    const SpellingAlternative *p_alternatives = alternatives(typed[p], &p_num);
+    for (size_t a = 0; a < p_num; ++a) {
+      if (!worth_changing(p_alternatives[a]))
+        continue;
+      reading.ids[p] = p_alternatives[a].id;
+      if (corrections == p_corrections)
+        add(p_alternatives[a].changes);
+      for (uint16_t q = p + 1; q < splid_num && corrections != 0 && p_alternatives[a].changes == 1;
+           ++q) {
+        if (corrections != p_corrections + (is_correction_id(typed[q]) ? 1 : 0))
+          continue;
+        size_t q_num = 0;
+        const SpellingAlternative *q_alternatives = alternatives(typed[q], &q_num);
+        for (size_t b = 0; b < q_num && q_alternatives[b].changes == 1; ++b) {
+          if (!worth_changing(q_alternatives[b]))
+            continue;
+          reading.ids[q] = q_alternatives[b].id;
+          add(2);
+        }
+        reading.ids[q] = typed[q];
+      }
+    }
+    reading.ids[p] = typed[p];
+  }
+  return num;
+}
+
 uint16_t SpellingExpansion::correction_id(const char *letters, uint16_t len,
                                           bool *begins_form) const {
   *begins_form = false;
@@ -245,14 +312,11 @@ uint16_t SpellingExpansion::correction_id(const char *letters, uint16_t len,
   }
   if (key_len == 0)
     return 0;
-  const std::string_view wanted(key, key_len);
-  const auto found = std::lower_bound(
-      forms_.begin(), forms_.end(), wanted,
-      [](const std::string &form, std::string_view k) { return std::string_view(form) < k; });
+  const uint64_t wanted = pack_letters(key, key_len);
+  const auto found = std::lower_bound(forms_.begin(), forms_.end(), wanted);
   const bool exact = found != forms_.end() && *found == wanted;
   const auto longer = exact ? found + 1 : found;
-  *begins_form = !separated && longer != forms_.end() &&
-                 std::string_view(*longer).substr(0, key_len) == wanted;
+  *begins_form = !separated && longer != forms_.end() && *longer <= (wanted | bits_after(key_len));
   return exact ? static_cast<uint16_t>(first_correction_id_ + (found - forms_.begin())) : 0;
 }
 

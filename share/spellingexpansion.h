@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "dictdef.h"
+
 namespace ime_pinyin {
 
 class SpellingTrie;
@@ -46,10 +48,20 @@ struct SpellingAlternative {
   uint8_t changes;  // fuzzy pairs and corrections applied, 1 or 2
 };
 
+// The spellings of a lemma as typed, with some of them changed.
+struct ChangedReading {
+  uint16_t ids[kMaxLemmaLen];
+  uint8_t changes;
+};
+
 class SpellingExpansion {
  public:
   // A lemma's spellings take at most this many changes together.
   static constexpr uint8_t kMaxChanges = 2;
+  // Score units a lemma pays for each change, so that a lemma found both
+  // ways ranks by its exact reading, and an exact reading of one lemma wins
+  // over a changed reading of another unless that one is far likelier.
+  static constexpr uint32_t kChangePenalty = 6000;
 
   // Builds the table for the trie's current spellings; options 0 or an
   // empty trie leave it empty.
@@ -67,6 +79,16 @@ class SpellingExpansion {
     return splid >= first_correction_id_ &&
            static_cast<size_t>(splid - first_correction_id_) < forms_.size();
   }
+
+  // The readings of the typed ids (maybe correction ids) with one spelling
+  // changed to one of its alternatives, or two where a correction id needs a
+  // second change; every correction id is changed. An initial alone is
+  // changed only in a reading of one spelling: within a longer one it
+  // matches hundreds of lemmas that seldom reach a page. Two fuzzy changes
+  // together are left to the decoder's sentence, for the same reason. Writes
+  // at most max readings; returns how many.
+  size_t changed_readings(const uint16_t *typed, uint16_t splid_num, ChangedReading *out,
+                          size_t max) const;
 
   // The correction id of letters (either case, maybe followed by separators)
   // that spell a misspelt form, else 0. *begins_form is set when the letters,
@@ -91,8 +113,9 @@ class SpellingExpansion {
   std::vector<std::pair<std::string, uint16_t>> ids_by_spelling_;
   // Alternatives of id k: alternatives_[k], ordered by changes.
   std::vector<std::vector<SpellingAlternative>> alternatives_;
-  // Misspelt forms, sorted; form k has id first_correction_id_ + k.
-  std::vector<std::string> forms_;
+  // Misspelt forms packed by pack_letters, ascending; form k has id
+  // first_correction_id_ + k.
+  std::vector<uint64_t> forms_;
 };
 
 }  // namespace ime_pinyin

@@ -150,6 +150,36 @@ TEST_F(CliTest, DebugLogsTheEngineFailuresASearchAbsorbs) {
   EXPECT_EQ(debug.out, quiet.out);
 }
 
+TEST_F(CliTest, FuzzyAndCorrectOptionsReachTheEngineOfSearchAndRepl) {
+  struct Case {
+    QStringList arguments;
+    QByteArray input;
+    int exit_code;
+    QString out_start;  // what standard output starts with; empty: nothing printed
+    QString err_part;   // what standard error contains
+  } cases[] = {
+      {{"search", "--fuzzy", "z=zh", "--batch", "-"}, "zongguo\n", 0, "中国\n", ""},
+      {{"search", "--fuzzy", "n=l", "--fuzzy", "an=ang", "--batch", "-"},
+       "zhanhu\n",
+       0,
+       "账户\n",
+       ""},
+      {{"search", "--correct", "ign,v", "--batch", "-"}, "xvan\n", 0, "选\n", ""},
+      {{"search", "--fuzzy", "z=zh,q=x", "nihao"}, "", 1, "", "\"q=x\""},
+      {{"repl", "--fuzzy", "z=zh"}, "zongguo\n", 0, "zongguo: 1.中国 ", ""},
+      {{"repl", "--correct", "ing"}, "xing\n", 1, "", "\"ing\""},
+  };
+  for (const Case &c : cases) {
+    const ToolRun result = run(c.arguments, c.input);
+    const std::string what = c.arguments.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(result.exit_code, c.exit_code) << what << ": " << result.err.toStdString();
+    EXPECT_TRUE(c.out_start.isEmpty() ? result.out.isEmpty() : result.out.startsWith(c.out_start))
+        << what << ": " << result.out.toStdString();
+    EXPECT_TRUE(c.err_part.isEmpty() ? result.err.isEmpty() : result.err.contains(c.err_part))
+        << what << ": " << result.err.toStdString();
+  }
+}
+
 struct UsageCase {
   const char *name;
   QStringList arguments;

@@ -134,6 +134,52 @@ TEST_F(SpellingExpansionTest, MisspeltFormsGetCorrectionIdsThatNeverAreSpellings
   }
 }
 
+TEST_F(SpellingExpansionTest, ChangedReadingsChangeOneSpellingOrEveryCorrection) {
+  const auto id_of = [this](const char *text) -> uint16_t {
+    if (text[0] == '#')
+      return static_cast<uint16_t>(std::stoi(text + 1));
+    if (text[0] != '~')
+      return full_id(text);
+    bool begins_form = false;
+    return expansion_.correction_id(text + 1, static_cast<uint16_t>(std::strlen(text + 1)),
+                                    &begins_form);
+  };
+  struct Case {
+    uint32_t options;
+    std::vector<const char *> typed;  // "~form" for a correction id, "#n" for half id n
+    std::vector<std::string> readings;
+  } cases[] = {
+      {kFuzzyZZh, {"ZONG", "GUO"}, {"ZhONG GUO:1"}},
+      {kFuzzyZZh | kFuzzyNL, {"ZONG", "LAN"}, {"ZhONG LAN:1", "ZONG NAN:1"}},
+      {kFuzzyNL | kFuzzyAnAng, {"LAN"}, {"LANG:1", "NAN:1", "NANG:2"}},
+      // An initial changes alone only.
+      {kFuzzyNL, {"#15"}, {"L:1"}},
+      {kFuzzyNL, {"GUO", "#15"}, {}},
+      // Every correction id is changed, with one fuzzy change at most beside it.
+      {kCorrectIgn, {"~xign"}, {"XING:1"}},
+      {kCorrectIgn | kCorrectUei, {"~xign", "~guei"}, {"XING GUI:2"}},
+      {kCorrectIgn | kFuzzyZZh, {"~xign", "ZONG"}, {"XING ZONG:1", "XING ZhONG:2"}},
+      {kCorrectIgn | kFuzzyInIng, {"~xign", "GUO"}, {"XING GUO:1", "XIN GUO:2"}},
+  };
+  for (const Case &c : cases) {
+    expansion_.build(trie(), c.options);
+    std::vector<uint16_t> typed;
+    for (const char *text : c.typed)
+      typed.push_back(id_of(text));
+    ChangedReading readings[8];
+    const size_t num =
+        expansion_.changed_readings(typed.data(), static_cast<uint16_t>(typed.size()), readings, 8);
+    std::vector<std::string> described;
+    for (size_t r = 0; r < num; ++r) {
+      std::string text;
+      for (size_t k = 0; k < typed.size(); ++k)
+        text += (k > 0 ? " " : "") + std::string(trie().spelling_str(readings[r].ids[k]));
+      described.push_back(text + ":" + std::to_string(readings[r].changes));
+    }
+    EXPECT_EQ(described, c.readings) << c.typed.front();
+  }
+}
+
 TEST_F(SpellingExpansionTest, NoOptionsLeaveNoAlternatives) {
   expansion_.build(trie(), kAllSpellingOptions);
   ASSERT_FALSE(describe(full_id("LAN")).empty());

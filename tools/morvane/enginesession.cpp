@@ -9,6 +9,14 @@ namespace {
 
 constexpr int kPinyinImeType = 1;
 
+// The comma-separated names of every use of the option, the empty ones dropped.
+QStringList listed_names(const QCommandLineParser &parser, const QString &option) {
+  QStringList names;
+  for (const QString &value : parser.values(option))
+    names += value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  return names;
+}
+
 }  // namespace
 
 void add_engine_options(QCommandLineParser *parser) {
@@ -20,6 +28,12 @@ void add_engine_options(QCommandLineParser *parser) {
       {QStringLiteral("page-size"), QStringLiteral("Candidates per page."), QStringLiteral("N")});
   parser->addOption({QStringLiteral("debug"),
                      QStringLiteral("Log each engine failure a search absorbs on stderr.")});
+  parser->addOption({QStringLiteral("fuzzy"),
+                     QStringLiteral("Fuzzy pairs, comma-separated (z=zh,n=l,an=ang)."),
+                     QStringLiteral("PAIRS")});
+  parser->addOption({QStringLiteral("correct"),
+                     QStringLiteral("Slip corrections, comma-separated (ign,uei)."),
+                     QStringLiteral("SLIPS")});
 }
 
 bool read_engine_options(const QCommandLineParser &parser, EngineOptions *options, QString *error) {
@@ -30,6 +44,8 @@ bool read_engine_options(const QCommandLineParser &parser, EngineOptions *option
                            ? parser.value(QStringLiteral("user-dict"))
                            : default_user_dict();
   options->debug = parser.isSet(QStringLiteral("debug"));
+  options->spelling.fuzzy = listed_names(parser, QStringLiteral("fuzzy"));
+  options->spelling.corrections = listed_names(parser, QStringLiteral("correct"));
   if (parser.isSet(QStringLiteral("page-size"))) {
     bool ok = false;
     options->page_size = parser.value(QStringLiteral("page-size")).toInt(&ok);
@@ -54,6 +70,10 @@ bool EngineSession::open(const EngineOptions &options, QString *error) {
   init.isDebug = options.debug;
   Morvane::Error err;
   open_ = Morvane::Initialize(init, err);
+  if (open_ && !Morvane::SetSpellingOptions(options.spelling, err)) {
+    Morvane::Destroy();
+    open_ = false;
+  }
   if (!open_)
     *error = err.getMsg();
   page_size_ = options.page_size;

@@ -14,10 +14,12 @@ struct EngineOptions {
   QString sys_dict;
   QString user_dict;
   int page_size = 10;
-  bool debug = false;  // log the engine failures a search absorbs
+  bool debug = false;                 // log the engine failures a search absorbs
+  Morvane::SpellingOptions spelling;  // fuzzy pairs and corrections, none by default
 };
 
-// Declares --sys-dict, --user-dict, --page-size and --debug on the parser.
+// Declares --sys-dict, --user-dict, --page-size, --debug, --fuzzy and
+// --correct on the parser.
 void add_engine_options(QCommandLineParser *parser);
 // Reads the options declared by add_engine_options, with the defaults for the
 // missing ones. False with *error set when --page-size is not a number.
@@ -30,7 +32,8 @@ class EngineSession {
   EngineSession(const EngineSession &) = delete;
   EngineSession &operator=(const EngineSession &) = delete;
 
-  // Opens the engine; false with *error holding the library's message.
+  // Opens the engine and sets its spelling options; false with *error
+  // holding the library's message.
   bool open(const EngineOptions &options, QString *error);
   // Searches the letters and fills *result with the given page; false with
   // *error holding the library's message.

@@ -207,7 +207,9 @@ QString repl_help() {
       "  --sys-dict FILE       system dictionary (default: the bundled one)\n"
       "  --user-dict FILE      user dictionary, created when missing\n"
       "                        (default: $XDG_DATA_HOME/morvane/user.dict)\n"
-      "  --debug               log each engine failure a search absorbs on stderr\n");
+      "  --debug               log each engine failure a search absorbs on stderr\n"
+      "  --fuzzy PAIRS         fuzzy pairs, comma-separated (z=zh,n=l,an=ang)\n"
+      "  --correct SLIPS       slip corrections, comma-separated (ign,uei,iou,uen,v)\n");
 }
 
 int run_repl_command(const QStringList &arguments) {
