@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "composition.h"
 
-#include <QByteArray>
-
+#include "decoderfront.h"
 #include "dictdef.h"
 #include "pinyinsearch.h"
-#include "spellingparser.h"
+#include "prediction.h"
+#include "userdict.h"
+#include "writeback.h"
 
 namespace Morvane {
 namespace internal {
 namespace {
 
-constexpr uint16_t kMaxSpellings = ime_pinyin::kMaxRowNum;
+using ime_pinyin::LemmaIdType;
+
+constexpr uint32_t kMaxSpellings = ime_pinyin::kMaxRowNum;
+// How often a learned text is raised, at most, to come first for its letters.
+constexpr int kMaxBoosts = 10;
 
 SearchInArg search_request(const QString &letters, const PageRequest &page) {
   SearchInArg request;
@@ -22,19 +27,17 @@ SearchInArg search_request(const QString &letters, const PageRequest &page) {
   return request;
 }
 
-// Where each spelling of the decoded letters begins, and last where the
-// decoded letters end.
-std::vector<int> spelling_starts(const QString &decoded) {
-  const QByteArray bytes = decoded.toLatin1();
-  uint16_t ids[kMaxSpellings];
-  uint16_t starts[kMaxSpellings + 1];
-  bool last_is_pre = false;
-  ime_pinyin::SpellingParser parser;
-  const uint16_t count = parser.parse(bytes.constData(), static_cast<uint16_t>(bytes.size()), ids,
-                                      starts, kMaxSpellings, last_is_pre);
-  std::vector<int> result(starts, starts + count);
-  result.push_back(bytes.size());
-  return result;
+// The spellings of the best path of the last search.
+struct PathSpellings {
+  uint16_t ids[kMaxSpellings] = {};
+  uint16_t starts[kMaxSpellings + 1] = {};
+  uint32_t count = 0;
+};
+
+PathSpellings last_path() {
+  PathSpellings path;
+  path.count = ime_pinyin::decoder_path_spellings(path.ids, path.starts, kMaxSpellings);
+  return path;
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ Composition &composition() {
 
 QString Composition::fixed_text() const {
   QString text;
-  for (const Part &part : picks_)
+  for (const CommitPart &part : picks_)
     text += part.text;
   return text;
 }
@@ -60,18 +63,52 @@ void Composition::answer(const PageRequest &page, CompositionOutArg *out) {
   out->fixedText = fixed_text();
   out->openSpelling = open_;
   QString typed;
-  for (const Part &part : picks_)
+  for (const CommitPart &part : picks_)
     typed += part.letters;
   out->typedSpelling = typed + open_;
   out->pickCount = static_cast<qint32>(picks_.size());
   if (open_.isEmpty())
     return;
-  const int decoded = static_cast<int>(decoded_length());
-  const std::vector<int> starts = spelling_starts(open_.left(decoded));
-  for (size_t k = 0; k + 1 < starts.size(); ++k)
-    out->openSyllables.append(open_.mid(starts[k], starts[k + 1] - starts[k]));
-  if (decoded < open_.size())
-    out->openSyllables.append(open_.mid(decoded));
+  const PathSpellings path = last_path();
+  int end = 0;
+  for (uint32_t k = 0; k < path.count; ++k) {
+    end = path.starts[k + 1];
+    out->openSyllables.append(open_.mid(path.starts[k], end - path.starts[k]));
+  }
+  if (end < open_.size())
+    out->openSyllables.append(open_.mid(end));
+}
+
+CommitPart Composition::part_of_candidate(qint32 index, const QString &letters) {
+  CommitPart part;
+  part.text = fetch_candidate(index);
+  const PathSpellings path = last_path();
+  LemmaIdType ids[kMaxSpellings];
+  uint16_t ends[kMaxSpellings];
+  const uint32_t lemmas =
+      ime_pinyin::decoder_candidate_lemmas(static_cast<uint32_t>(index), ids, ends, kMaxSpellings);
+  const uint16_t covered = lemmas == 0 ? 0 : ends[lemmas - 1];
+  part.letters = letters.left(covered <= path.count ? path.starts[covered]
+                                                    : static_cast<int>(decoded_length()));
+  part.picked_lemma = index > 0;
+  uint16_t begin = 0;
+  for (uint32_t k = 0; k < lemmas && ends[k] <= path.count; ++k) {
+    uint16_t splids[ime_pinyin::kMaxLemmaLen];
+    const uint16_t n = static_cast<uint16_t>(ends[k] - begin);
+    if (n > ime_pinyin::kMaxLemmaLen)
+      break;
+    std::copy(path.ids + begin, path.ids + ends[k], splids);
+    if (ime_pinyin::decoder_lemma_spellings(ids[k], splids, n) != n)
+      break;
+    part.lemmas.push_back(ids[k]);
+    part.splids.insert(part.splids.end(), splids, splids + n);
+    begin = ends[k];
+  }
+  if (part.splids.size() != static_cast<size_t>(part.text.size())) {
+    part.lemmas.clear();
+    part.splids.clear();
+  }
+  return part;
 }
 
 void Composition::answer_predictions(const PageRequest &page, CompositionOutArg *out) {
@@ -95,24 +132,49 @@ void Composition::answer_predictions(const PageRequest &page, CompositionOutArg 
   list.currCandsSize = list.candidates.size();
 }
 
-void Composition::commit_parts(const std::vector<Part> &parts, const PageRequest &page,
+void Composition::bring_to_front(const std::vector<LemmaIdType> &ids, const QString &text,
+                                 const QString &letters) {
+  Learner learner(ime_pinyin::decoder_system_dict(), ime_pinyin::decoder_user_dict());
+  for (int boosts = 0; boosts < kMaxBoosts; ++boosts) {
+    SearchOutArg list;
+    run_pinyin_search(search_request(letters, PageRequest{1, 0}), list);
+    if (list.candidates.value(0) == text)
+      return;
+    bool raised = false;
+    for (const LemmaIdType id : ids)
+      raised = learner.boost(id) || raised;
+    if (!raised)
+      return;
+  }
+}
+
+void Composition::commit_parts(const std::vector<CommitPart> &parts, const PageRequest &page,
                                CompositionOutArg *out) {
   QString text;
-  for (const Part &part : parts)
+  QString letters;
+  for (const CommitPart &part : parts) {
     text += part.text;
+    letters += part.letters;
+  }
   picks_.clear();
   open_.clear();
   searched_ = false;
   predicting_ = true;
   history_ = text;
-  predictions_.clear();
+  Learner learner(ime_pinyin::decoder_system_dict(), ime_pinyin::decoder_user_dict());
+  const std::vector<LemmaIdType> learned = learner.learn(parts);
+  if (!learned.empty())
+    bring_to_front(learned, text, letters);
+  const ime_pinyin::UserDict *user = ime_pinyin::decoder_user_dict();
+  if (user != nullptr && user->state() > ime_pinyin::kUserDictClean)
+    delayed_write_back().note_change(DelayedWriteBack::Clock::now());
+  predictions_ = predict_following(text);
   answer_predictions(page, out);
   out->committedText = text;
 }
 
 bool Composition::set_open(const QString &letters, const PageRequest &page, CompositionOutArg *out,
-                           QString *message) {
-  Q_UNUSED(message);
+                           QString *) {
   const QString old_open = open_;
   open_ = letters;
   try {
@@ -143,24 +205,20 @@ bool Composition::pick(qint32 index, const PageRequest &page, CompositionOutArg 
                    .arg(list.totalCandsSize);
     return false;
   }
-  const QString text = fetch_candidate(index);
-  const int decoded = static_cast<int>(decoded_length());
-  int covered = decoded;
-  if (index > 0) {
-    const std::vector<int> starts = spelling_starts(open_.left(decoded));
-    const size_t spellings = static_cast<size_t>(text.size());
-    covered = spellings + 1 < starts.size() ? starts[spellings] : decoded;
+  const CommitPart part = part_of_candidate(index, open_);
+  if (part.letters.isEmpty()) {
+    *message = QStringLiteral("candidate %1 covers no letter").arg(index);
+    return false;
   }
-  Part part{text, open_.left(covered)};
-  if (covered >= open_.size()) {
-    std::vector<Part> parts = picks_;
+  if (part.letters.size() >= open_.size()) {
+    std::vector<CommitPart> parts = picks_;
     parts.push_back(part);
     commit_parts(parts, page, out);
     return true;
   }
   const QString old_open = open_;
   picks_.push_back(part);
-  open_ = open_.mid(covered);
+  open_ = open_.mid(part.letters.size());
   try {
     answer(page, out);
   } catch (...) {
@@ -176,7 +234,7 @@ bool Composition::undo(const PageRequest &page, CompositionOutArg *out, QString 
     *message = QStringLiteral("no pick to undo");
     return false;
   }
-  const Part last = picks_.back();
+  const CommitPart last = picks_.back();
   const QString old_open = open_;
   picks_.pop_back();
   open_ = last.letters + open_;
@@ -196,27 +254,34 @@ bool Composition::commit(const PageRequest &page, CompositionOutArg *out, QStrin
     *message = QStringLiteral("nothing to commit");
     return false;
   }
-  std::vector<Part> parts = picks_;
+  std::vector<CommitPart> parts = picks_;
   // The first candidate of what is open, again and again for the letters
   // the decoder did not take; letters that convert to nothing stay letters.
   QString rest = open_;
   while (!rest.isEmpty()) {
     SearchOutArg list;
     run_pinyin_search(search_request(rest, PageRequest()), list);
-    const int decoded = static_cast<int>(decoded_length());
-    if (list.totalCandsSize == 0 || decoded == 0) {
-      parts.push_back({rest, rest});
-      break;
+    CommitPart part;
+    if (list.totalCandsSize > 0)
+      part = part_of_candidate(0, rest);
+    if (part.letters.isEmpty()) {
+      part = CommitPart();
+      part.text = rest;
+      part.letters = rest;
     }
-    parts.push_back({fetch_candidate(0), rest.left(decoded)});
-    rest = rest.mid(decoded);
+    parts.push_back(part);
+    rest = rest.mid(part.letters.size());
   }
   commit_parts(parts, page, out);
   return true;
 }
 
 void Composition::cancel(CompositionOutArg *out) {
-  reset();
+  picks_.clear();
+  open_.clear();
+  searched_ = false;
+  predicting_ = false;
+  predictions_.clear();
   out->clear();
 }
 
@@ -233,10 +298,9 @@ bool Composition::predict(const QString &history, const PageRequest &page, Compo
     *message = QStringLiteral("no predictions while letters are open");
     return false;
   }
-  if (!history.isEmpty()) {
+  if (!history.isEmpty())
     history_ = history;
-    predictions_.clear();
-  }
+  predictions_ = predict_following(history_);
   predicting_ = true;
   answer_predictions(page, out);
   return true;
@@ -250,9 +314,14 @@ bool Composition::pick_prediction(qint32 index, const PageRequest &page, Composi
                    .arg(predicting_ ? predictions_.size() : 0);
     return false;
   }
-  const QString text = predictions_.at(index);
-  commit_parts({Part{text, QString()}}, page, out);
+  CommitPart part;
+  part.text = predictions_.at(index);
+  commit_parts({part}, page, out);
   return true;
+}
+
+bool Composition::holds_picks() const {
+  return !picks_.empty();
 }
 
 void Composition::reset() {

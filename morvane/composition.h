@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "learning.h"
 #include "morvane.h"
 
 namespace Morvane {
@@ -36,25 +37,28 @@ class Composition {
                QString *message);
   bool pick_prediction(qint32 index, const PageRequest &page, CompositionOutArg *out,
                        QString *message);
+  // True while picks hold lemma ids of the user dictionary as loaded.
+  bool holds_picks() const;
   // Forgets everything, as when the engine closes.
   void reset();
 
  private:
-  // The text a pick fixed and the letters it covered, as typed.
-  struct Part {
-    QString text;
-    QString letters;
-  };
-
   // Searches the open letters and fills *out with the state and the page.
   void answer(const PageRequest &page, CompositionOutArg *out);
-  // Commits text made of parts, then answers with the predictions after it.
-  void commit_parts(const std::vector<Part> &parts, const PageRequest &page,
+  // The part that candidate index of the last search, of the letters, makes.
+  static CommitPart part_of_candidate(qint32 index, const QString &letters);
+  // Commits text made of parts, learns it, then answers with the
+  // predictions after it.
+  void commit_parts(const std::vector<CommitPart> &parts, const PageRequest &page,
                     CompositionOutArg *out);
   void answer_predictions(const PageRequest &page, CompositionOutArg *out);
+  // Raises the learned lemmas until the text is the first candidate of its
+  // letters, or they can rise no more.
+  void bring_to_front(const std::vector<ime_pinyin::LemmaIdType> &ids, const QString &text,
+                      const QString &letters);
   QString fixed_text() const;
 
-  std::vector<Part> picks_;
+  std::vector<CommitPart> picks_;
   QString open_;
   // The open letters were searched without failure, so a pick may follow.
   bool searched_ = false;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "decoderfront.h"
 
+#include "dictpair.h"
 #include "matrixsearch.h"
+#include "userdict.h"
 
 namespace ime_pinyin {
 
@@ -69,6 +71,35 @@ bool decoder_set_spelling_options(uint32_t options) {
 
 uint32_t decoder_spelling_options() {
   return g_decoder != nullptr ? g_decoder->spelling_options() : 0;
+}
+
+uint32_t decoder_candidate_lemmas(uint32_t cand_id, LemmaIdType *ids, uint16_t *spelling_ends,
+                                  uint32_t max) {
+  return g_decoder != nullptr ? g_decoder->candidate_lemmas(cand_id, ids, spelling_ends, max) : 0;
+}
+
+uint32_t decoder_path_spellings(uint16_t *splids, uint16_t *starts, uint32_t max) {
+  return g_decoder != nullptr ? g_decoder->path_spellings(splids, starts, max) : 0;
+}
+
+uint16_t decoder_lemma_spellings(LemmaIdType id, uint16_t *splids, uint16_t n) {
+  if (id >= kUserDictIdStart && id <= kUserDictIdEnd) {
+    UserDict *user = decoder_user_dict();
+    return user != nullptr && user->lemma_spelling_ids(id, splids, n, false) == n ? n : 0;
+  }
+  AtomDictBase *system = decoder_system_dict();
+  return system != nullptr && system->lemma_spelling_ids(id, splids, n, true) == n ? n : 0;
+}
+
+AtomDictBase *decoder_system_dict() {
+  return g_decoder != nullptr ? g_decoder->dictionary(kSystemDict) : nullptr;
+}
+
+UserDict *decoder_user_dict() {
+  // The decoder's user dictionary is always a UserDict; the interface does
+  // not offer the entries and the state that learning reads.
+  return g_decoder != nullptr ? dynamic_cast<UserDict *>(g_decoder->dictionary(kUserDict))
+                              : nullptr;
 }
 
 }  // namespace ime_pinyin

@@ -16,7 +16,9 @@
 
 namespace ime_pinyin {
 
+class AtomDictBase;
 class MatrixSearch;
+class UserDict;
 
 // The process-wide decoder, null until decoder_open; owned by this front.
 extern MatrixSearch *g_decoder;
@@ -51,5 +53,16 @@ char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_l
 bool decoder_set_spelling_options(uint32_t options);
 // The spelling options of the decoder; 0 without one.
 uint32_t decoder_spelling_options();
+// The lemmas of a candidate and the path spellings they cover, and the
+// spellings of the best path (MatrixSearch::candidate_lemmas, path_spellings).
+uint32_t decoder_candidate_lemmas(uint32_t cand_id, LemmaIdType *ids, uint16_t *spelling_ends,
+                                  uint32_t max);
+uint32_t decoder_path_spellings(uint16_t *splids, uint16_t *starts, uint32_t max);
+// The full spelling ids of a lemma of n hanzi read as splids (which may hold
+// half ids); writes them over splids and returns n, or 0.
+uint16_t decoder_lemma_spellings(LemmaIdType id, uint16_t *splids, uint16_t n);
+AtomDictBase *decoder_system_dict();
+// Null without a decoder or when its user dictionary did not load.
+UserDict *decoder_user_dict();
 
 }  // namespace ime_pinyin

@@ -15,6 +15,7 @@
 #include "decoderfront.h"
 #include "morvane.h"
 #include "pinyinsearch.h"
+#include "writeback.h"
 
 namespace Morvane {
 namespace {
@@ -86,6 +87,7 @@ bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) 
         break;
       }
       try {
+        internal::write_back_if_due();
         run_pinyin_search(inArg, outArg);
       } catch (const std::string &failure) {
         err.setMsg(QString::fromStdString(failure));
@@ -103,6 +105,7 @@ bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) 
 void Destroy() {
   const auto lock = take_call_lock();
   internal::composition().reset();
+  internal::delayed_write_back().reset();
   if (g_pinyinInited) {
     ime_pinyin::decoder_close();
     g_pinyinInited = false;

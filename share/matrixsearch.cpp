@@ -693,4 +693,36 @@ const char *MatrixSearch::decoded_letters(uint32_t *decoded_len) {
   return letters_;
 }
 
+uint32_t MatrixSearch::candidate_lemmas(uint32_t cand_id, LemmaIdType *ids, uint16_t *spelling_ends,
+                                        uint32_t max) {
+  if (!ready_ || 0 == decoded_len_ || cand_id >= candidate_count())
+    return 0;
+  if (0 == cand_id || 0 == candidates_.size()) {
+    uint32_t n = 0;
+    for (uint32_t k = fixed_lmas_; k < lma_id_num_ && n < max; ++k, ++n) {
+      ids[n] = lma_id_[k];
+      spelling_ends[n] = static_cast<uint16_t>(lma_start_[k + 1] - fixed_hzs_);
+    }
+    return n;
+  }
+  if (0 == max)
+    return 0;
+  const LpiItem &item = candidates_.item(cand_id - 1);
+  ids[0] = item.id;
+  spelling_ends[0] = item.lma_len;
+  return 1;
+}
+
+uint32_t MatrixSearch::path_spellings(uint16_t *splids, uint16_t *starts, uint32_t max) const {
+  if (!ready_ || 0 == decoded_len_ || spl_id_num_ < fixed_hzs_)
+    return 0;
+  const uint32_t n = std::min(spl_id_num_ - fixed_hzs_, max);
+  for (uint32_t k = 0; k <= n; ++k) {
+    if (k < n)
+      splids[k] = spl_id_[fixed_hzs_ + k];
+    starts[k] = spl_start_[fixed_hzs_ + k];
+  }
+  return n;
+}
+
 }  // namespace ime_pinyin

@@ -114,6 +114,18 @@ class MatrixSearch {
   bool set_spelling_options(uint32_t options);
   uint32_t spelling_options() const { return expansion_.options(); }
 
+  // What candidate cand_id of the last search is made of: writes its lemmas
+  // in input order (the sentence: the lemmas of the best path; another
+  // candidate: its one lemma) and after each the number of path spellings
+  // covered so far; returns how many, 0 for no such candidate.
+  uint32_t candidate_lemmas(uint32_t cand_id, LemmaIdType *ids, uint16_t *spelling_ends,
+                            uint32_t max);
+  // The spellings of the best path: writes their ids and the letter where
+  // each begins, then where the last one ends (count + 1 starts); returns the count.
+  uint32_t path_spellings(uint16_t *splids, uint16_t *starts, uint32_t max) const;
+  // Dictionary kSystemDict or kUserDict (null when the user one did not load).
+  AtomDictBase *dictionary(size_t which) const { return dicts_.dicts[which]; }
+
  private:
   // Destroys the dictionaries and the parser, releases the share buffer.
   void free_resource();

@@ -687,21 +687,44 @@ bool UserDict::ids_match_key(const Lemma &lemma, const UserDictKey &key) {
   return lemma.length == key.length && ids_begin_with_key(lemma, key);
 }
 
-int32_t UserDict::first_candidate(const UserDictKey &key) const {
-  int32_t lo = 0;
-  int32_t hi = static_cast<int32_t>(trailer_.record_count) - 1;
-  int32_t result = -1;
-  while (lo <= hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const Lemma lemma = lemma_at(static_cast<uint32_t>(mid));
-    if (key_is_prefix(lemma, key))
-      result = mid;
-    if (compare_key(lemma, key) < 0)
+int32_t UserDict::lower_bound(const UserDictKey &key, uint16_t length) const {
+  uint32_t lo = 0;
+  uint32_t hi = trailer_.record_count;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const Lemma lemma = lemma_at(mid);
+    int order = lemma.length < length ? -1 : (lemma.length > length ? 1 : 0);
+    for (uint16_t i = 0; order == 0 && i < key.length; ++i)
+      order = compare_letters(letter_of(lemma.splids[i]), key_letter(key, i));
+    if (order < 0)
       lo = mid + 1;
     else
-      hi = mid - 1;
+      hi = mid;
   }
-  return result;
+  return static_cast<int32_t>(lo);
+}
+
+int32_t UserDict::first_candidate(const UserDictKey &key) const {
+  const int32_t first = lower_bound(key, key.length);
+  if (static_cast<uint32_t>(first) >= trailer_.record_count ||
+      compare_key(lemma_at(static_cast<uint32_t>(first)), key) != 0)
+    return -1;
+  return first;
+}
+
+bool UserDict::begins_longer_lemma(const UserDictKey &key, bool letters_only) const {
+  for (uint16_t length = key.length + 1; length <= kMaxLemmaLen; ++length) {
+    for (uint32_t position = static_cast<uint32_t>(lower_bound(key, length));
+         position < trailer_.record_count; ++position) {
+      const Lemma lemma = lemma_at(position);
+      if (lemma.length != length || !key_is_prefix(lemma, key))
+        break;
+      if ((offsets_[position] & kUserDictRemovedFlag) == 0 &&
+          (letters_only || ids_begin_with_key(lemma, key)))
+        return true;
+    }
+  }
+  return false;
 }
 
 bool UserDict::reload_due() const {
@@ -739,33 +762,35 @@ size_t UserDict::collect_items(const uint16_t *splids, uint16_t n, LpiItem *item
     return 0;
   uint32_t start = 0;
   uint32_t count = 0;
-  const bool cached = hit_cache_find(key, &start, &count);
+  bool longer_letters = false;
+  const bool cached = hit_cache_find(key, &start, &count, &longer_letters);
   if (!cached) {
     const int32_t first = first_candidate(key);
-    if (first < 0) {
+    longer_letters = begins_longer_lemma(key, true);
+    if (first < 0 && !longer_letters) {
       push_miss(key);
       return 0;
     }
-    start = static_cast<uint32_t>(first);
-    count = trailer_.record_count - start;
+    start = first < 0 ? 0 : static_cast<uint32_t>(first);
+    count = first < 0 ? 0 : trailer_.record_count - start;
   }
+  // A longer user lemma begins with these spellings; the cache holds letters only.
+  if (need_more != nullptr)
+    *need_more = longer_letters && begins_longer_lemma(key, false);
 
   const uint32_t end = std::min(trailer_.record_count, start + count);
   size_t made = 0;
-  bool stop = false;
   uint32_t position = start;
-  while (position < end && !stop && made < max) {
+  while (position < end && made < max) {
     const uint32_t entry = position++;
     if (offsets_[entry] & kUserDictRemovedFlag)
       continue;
     const Lemma lemma = lemma_at(entry);
-    // Past the run of this key's letters; the entry itself is still handled.
-    if (!cached && compare_key(lemma, key) != 0)
-      stop = true;
-    if (!key_is_prefix(lemma, key))
-      stop = true;
-    else if (need_more != nullptr && !*need_more && ids_begin_with_key(lemma, key))
-      *need_more = true;  // a user lemma of at least n hanzi begins with these spellings
+    // Past the run of this key's length and letters.
+    if (!cached && compare_key(lemma, key) != 0) {
+      --position;
+      break;
+    }
     if (ids_match_key(lemma, key)) {
       items[made].id = ids_[entry];
       items[made].lma_len = lemma.length;
@@ -774,7 +799,7 @@ size_t UserDict::collect_items(const uint16_t *splids, uint16_t n, LpiItem *item
     }
   }
   if (!cached)
-    push_hit(key, start, position - start);
+    push_hit(key, start, position - start, longer_letters);
   return made;
 }
 
@@ -832,7 +857,8 @@ int32_t UserDict::locate_lemma(const char16 *lemma_str, const uint16_t *splids, 
   make_key(splids, n, &key);
   uint32_t start = 0;
   uint32_t count = 0;
-  const bool cached = hit_cache_find(key, &start, &count);
+  bool longer = false;
+  const bool cached = hit_cache_find(key, &start, &count, &longer);
   if (!cached) {
     const int32_t first = first_candidate(key);
     if (first < 0)
@@ -845,7 +871,7 @@ int32_t UserDict::locate_lemma(const char16 *lemma_str, const uint16_t *splids, 
     if (offsets_[position] & kUserDictRemovedFlag)
       continue;
     const Lemma lemma = lemma_at(position);
-    if (!cached && !key_is_prefix(lemma, key))
+    if (!cached && compare_key(lemma, key) != 0)
       return -1;
     if (lemma.length == n && ids_match_key(lemma, key) &&
         compare_units(lemma.text, lemma_str, n) == 0)
@@ -900,21 +926,24 @@ void UserDict::push_miss(const UserDictKey &key) {
   push_slot(&miss_caches_[key.length - 1], key.signature);
 }
 
-bool UserDict::hit_cache_find(const UserDictKey &key, uint32_t *start, uint32_t *count) const {
+bool UserDict::hit_cache_find(const UserDictKey &key, uint32_t *start, uint32_t *count,
+                              bool *longer) const {
   const UserDictHitCache &cache = hit_caches_[key.length - 1];
   const int slot = find_slot(cache, key.signature);
   if (slot < 0)
     return false;
   *start = cache.starts[slot];
   *count = cache.counts[slot];
+  *longer = cache.longer[slot];
   return true;
 }
 
-void UserDict::push_hit(const UserDictKey &key, uint32_t start, uint32_t count) {
+void UserDict::push_hit(const UserDictKey &key, uint32_t start, uint32_t count, bool longer) {
   UserDictHitCache &cache = hit_caches_[key.length - 1];
   const uint16_t slot = push_slot(&cache, key.signature);
   cache.starts[slot] = start;
   cache.counts[slot] = count;
+  cache.longer[slot] = longer;
 }
 
 // ==== Updates ===============================================================

@@ -123,12 +123,14 @@ struct UserDictMissCache {
 };
 
 // For a signature, the stretch of the offset array that the last full search
-// walked; a ring of 4 slots that holds at most 3.
+// walked, and whether a longer lemma begins with the signature's letters; a
+// ring of 4 slots that holds at most 3.
 struct UserDictHitCache {
   static constexpr uint16_t kSlots = 4;
   uint32_t signatures[kSlots][2];
   uint32_t starts[kSlots];
   uint32_t counts[kSlots];
+  bool longer[kSlots];
   uint16_t head;
   uint16_t tail;
 };
@@ -262,7 +264,14 @@ class UserDict : public AtomDictBase {
   static bool ids_match_key(const Lemma &lemma, const UserDictKey &key);
   // Each of the first key.length ids lies in the key's range for its position.
   static bool ids_begin_with_key(const Lemma &lemma, const UserDictKey &key);
+  // The first position of the lemmas of `length` hanzi whose first letters
+  // are not before the key's (the offset array is ordered by length, then letters).
+  int32_t lower_bound(const UserDictKey &key, uint16_t length) const;
+  // The first position of the run of lemmas of the key's length and letters, or -1.
   int32_t first_candidate(const UserDictKey &key) const;
+  // True when a lemma of more hanzi than the key begins with the key's
+  // letters, and with its spelling ids too unless letters_only.
+  bool begins_longer_lemma(const UserDictKey &key, bool letters_only) const;
   size_t collect_items(const uint16_t *splids, uint16_t n, LpiItem *items, size_t max,
                        bool *need_more);
   // Reloads when another UserDict wrote the file since this one loaded it.
@@ -274,8 +283,8 @@ class UserDict : public AtomDictBase {
   void clear_caches();
   bool miss_cache_holds(const UserDictKey &key) const;
   void push_miss(const UserDictKey &key);
-  bool hit_cache_find(const UserDictKey &key, uint32_t *start, uint32_t *count) const;
-  void push_hit(const UserDictKey &key, uint32_t start, uint32_t count);
+  bool hit_cache_find(const UserDictKey &key, uint32_t *start, uint32_t *count, bool *longer) const;
+  void push_hit(const UserDictKey &key, uint32_t start, uint32_t count, bool longer);
 
   // Updates.
   static uint32_t pack_score(int64_t time_seconds, uint16_t frequency);

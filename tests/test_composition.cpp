@@ -18,10 +18,11 @@ using Morvane::ComposeInArg;
 using Morvane::CompositionOutArg;
 using Morvane::Error;
 
-// zhong guo ren reads 中国人 best; 中 alone is a lemma of the list.
+// zhong guo ren reads 中国人 best; 中 alone is a lemma of the list. 的 gives
+// the counts the share of the total that words have in a real lexicon.
 const QByteArray kLexicon =
-    "中国人 900 zhong guo ren\n中国 800 zhong guo\n中 700 zhong\n种 300 zhong\n"
-    "国人 500 guo ren\n国 600 guo\n过 400 guo\n人 600 ren\n任 300 ren\n";
+    "的 1000000 de\n中国人 900 zhong guo ren\n中国 800 zhong guo\n中 700 zhong\n种 300 zhong\n"
+    "国人 500 guo ren\n国 600 guo\n过 400 guo\n人 600 ren\n任 300 ren\n人民 500 ren min\n";
 
 enum class Step { kType, kPick, kUndo, kCommit, kCancel };
 
@@ -131,5 +132,144 @@ INSTANTIATE_TEST_SUITE_P(
                                      {Step::kCancel, "", true, "", "", ""},
                                      {Step::kUndo, "", false, "", "", ""}}}),
     [](const testing::TestParamInfo<CompositionCase> &info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+class LearningTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Morvane::Destroy();
+    ASSERT_TRUE(dir_.isValid());
+    init_.enablePinyin = true;
+    init_.sysDictPath = morvane_test::write_test_dict(dir_.path(), kLexicon);
+    init_.usrDictPath = dir_.filePath(QStringLiteral("user.dict"));
+    open();
+  }
+  void TearDown() override { Morvane::Destroy(); }
+
+  void open() {
+    Error err;
+    ASSERT_TRUE(Morvane::Initialize(init_, err)) << err.getMsg().toStdString();
+  }
+
+  static CompositionOutArg type(const char *letters) {
+    ComposeInArg in = request();
+    in.spelling = QString::fromUtf8(letters);
+    CompositionOutArg out;
+    Error err;
+    EXPECT_TRUE(Morvane::SetOpenSpelling(in, out, err)) << err.getMsg().toStdString();
+    return out;
+  }
+
+  static CompositionOutArg pick(const CompositionOutArg &shown, const char *text) {
+    ComposeInArg in = request();
+    in.candIndex = shown.page.candidates.indexOf(QString::fromUtf8(text));
+    EXPECT_GE(in.candIndex, 0) << text;
+    CompositionOutArg out;
+    Error err;
+    EXPECT_TRUE(Morvane::PickCandidate(in, out, err)) << err.getMsg().toStdString();
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  Morvane::InitArg init_;
+};
+
+TEST_F(LearningTest, ComposedTextComesFirstAfterDestroyAndInitialize) {
+  CompositionOutArg out = type("zhongguoren");
+  out = pick(out, "种");
+  out = pick(out, "过");
+  out = pick(out, "任");
+  ASSERT_EQ(out.committedText.toStdString(), "种过任");
+  Morvane::Destroy();
+  open();
+  EXPECT_EQ(type("zhongguoren").page.candidates.value(0).toStdString(), "种过任");
+}
+
+TEST_F(LearningTest, CommitShowsWhatFollowsAndAPickedPredictionCommits) {
+  CompositionOutArg out = pick(type("zhongguo"), "中国");
+  ASSERT_EQ(out.committedText.toStdString(), "中国");
+  ASSERT_TRUE(out.isPrediction);
+  EXPECT_TRUE(out.page.candidates.contains(QStringLiteral("人"))) << out.tell().toStdString();
+
+  out = pick(out, "人");
+  EXPECT_EQ(out.committedText.toStdString(), "人");
+  ASSERT_TRUE(out.isPrediction);
+  EXPECT_TRUE(out.page.candidates.contains(QStringLiteral("民"))) << out.tell().toStdString();
+
+  // Letters end the predictions.
+  out = type("ren");
+  EXPECT_FALSE(out.isPrediction);
+  EXPECT_EQ(out.page.candidates.value(0).toStdString(), "人");
+}
+
+TEST_F(LearningTest, PredictionsOfAGivenText) {
+  ComposeInArg in = request();
+  in.history = QStringLiteral("中国");
+  CompositionOutArg out;
+  Error err;
+  ASSERT_TRUE(Morvane::GetPredictions(in, out, err)) << err.getMsg().toStdString();
+  EXPECT_TRUE(out.isPrediction);
+  EXPECT_EQ(out.page.candidates, QStringList{QStringLiteral("人")});
+
+  type("zhong");
+  EXPECT_FALSE(Morvane::GetPredictions(in, out, err));
+  EXPECT_EQ(err.getMsg().toStdString(), "no predictions while letters are open");
+}
+
+using TypingCall = bool (*)(const ComposeInArg &, CompositionOutArg &, Error &);
+
+struct RefusedCase {
+  const char *name;
+  qint32 ime_type;
+  bool engine_open;
+  const char *message;
+};
+
+std::ostream &operator<<(std::ostream &os, const RefusedCase &c) {
+  return os << c.name;
+}
+
+class RefusedTest : public LearningTest, public testing::WithParamInterface<RefusedCase> {};
+
+// Every typing call refuses the request alike, and a refused request leaves
+// the composition as it was.
+TEST_P(RefusedTest, EveryCallRefusesAndKeepsTheComposition) {
+  const CompositionOutArg before = pick(type("zhongguoren"), "中");
+  ASSERT_EQ(before.openSpelling.toStdString(), "guoren");
+  if (!GetParam().engine_open)
+    Morvane::Destroy();
+  const TypingCall calls[] = {Morvane::SetOpenSpelling,   Morvane::PickCandidate,
+                              Morvane::UndoPick,          Morvane::CommitComposition,
+                              Morvane::CancelComposition, Morvane::GetComposition,
+                              Morvane::GetPredictions,    Morvane::PickPrediction};
+  for (const TypingCall call : calls) {
+    ComposeInArg in = request();
+    in.imeType = GetParam().ime_type;
+    in.candIndex = 0;
+    CompositionOutArg out = before;
+    Error err;
+    EXPECT_FALSE(call(in, out, err));
+    EXPECT_EQ(err.getMsg().toStdString(), GetParam().message);
+    EXPECT_EQ(out.openSpelling, before.openSpelling);
+  }
+  if (!GetParam().engine_open)
+    return;
+  ComposeInArg in = request();
+  CompositionOutArg out;
+  Error err;
+  ASSERT_TRUE(Morvane::GetComposition(in, out, err));
+  EXPECT_EQ(out.fixedText.toStdString(), "中");
+  EXPECT_EQ(out.openSpelling.toStdString(), "guoren");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusedTest,
+    testing::Values(RefusedCase{"Unspecified", 0, true, "inArg.imeType unspecified"},
+                    RefusedCase{"Unimplemented", 2, true, "curr type pinyin engine unimplemented"},
+                    RefusedCase{"EngineClosed", 1, false, "curr type pinyin engine uninitialized"}),
+    [](const testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
 
 }  // namespace

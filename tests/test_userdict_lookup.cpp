@@ -119,6 +119,42 @@ TEST_F(UserDictLookupTest, ExtendByStepReportsLongerLemmasThroughItsHandle) {
   }
 }
 
+// Lemmas are ordered by length first, so those that begin with a key may lie
+// past lemmas of other lengths and letters; each is still found, by a lookup
+// of its own length and by the need-more flag of the steps before.
+TEST_F(UserDictLookupTest, LemmasPastOtherLengthsAreFound) {
+  ASSERT_NE(add(&dict_, sids({"NI", "HAO"}), u"你好"), 0u);
+  ASSERT_NE(add(&dict_, sids({"ShI", "REN"}), u"是人"), 0u);
+  ASSERT_NE(add(&dict_, sids({"BA", "GUO", "REN"}), u"八国人"), 0u);
+  ASSERT_NE(add(&dict_, sids({"ShI", "REN", "A"}), u"是人啊"), 0u);
+  ASSERT_NE(add(&dict_, sids({"ZhONG", "GUO", "REN"}), u"中国人"), 0u);
+  ASSERT_NE(add(&dict_, sids({"NI", "HAO", "ZhONG", "GUO"}), u"你好中国"), 0u);
+  ASSERT_NE(add(&dict_, sids({"ZhONG", "GUO", "REN", "A"}), u"中国人啊"), 0u);
+  struct Case {
+    std::vector<uint16_t> splids;
+    ime_pinyin::MileStoneHandle handle;
+    size_t items;
+  };
+  const Case cases[] = {
+      {sids({"NI", "HAO"}), 1, 1},           // its own lemma, and a longer one
+      {sids({"NI", "HAO", "ZhONG"}), 1, 0},  // only a longer one, past the other lengths
+      {sids({"ZhONG", "GUO", "REN"}), 1, 1}, {sids({"NI", "HAO", "ZhONG", "GUO"}), 1, 1},
+      {sids({"ShI", "REN", "A"}), 1, 1},     {sids({"ShI", "REN", "ZhONG"}), 0, 0},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(testing::PrintToString(test.splids));
+    ime_pinyin::DictExtArgs dep = {};
+    std::copy(test.splids.begin(), test.splids.end(), dep.splids);
+    dep.splids_extended = static_cast<uint16_t>(test.splids.size() - 1);
+    LpiItem items[4] = {};
+    size_t count = 99;
+    EXPECT_EQ(dict_.extend_by_step(0, &dep, items, 4, &count), test.handle);
+    EXPECT_EQ(count, test.items);
+  }
+  const std::vector<uint16_t> four = sids({"NI", "HAO", "ZhONG", "GUO"});
+  EXPECT_NE(dict_.find_lemma_id(u16(u"你好中国").data(), four.data(), 4), 0u);
+}
+
 TEST_F(UserDictLookupTest, KeysLongerThanALemmaFindNothing) {
   ASSERT_NE(add(&dict_, sids({"BA"}), u"八"), 0u);
   const std::vector<uint16_t> nine(9, sid("BA"));
