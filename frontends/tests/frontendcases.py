@@ -80,7 +80,8 @@ class FrontendCases:
         self.assertTrue(client.press(ord(" ")))
         self.assertEqual(client.wait_commits(1), [self.library.candidates("nihao")[0]])
         self.assertEqual(client.commits, ["你好"])
-        self.wait_panel_empty(client)
+        # The letters are gone; what follows the commit may be offered.
+        self.wait_preedit(client, "")
 
     def test_digit_pick_keeps_the_open_letters_and_backspace_undoes_it(self):
         client = self.started()
