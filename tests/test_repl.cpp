@@ -29,15 +29,22 @@ constexpr int kScreenWaitMs = 30000;
 
 // The repl running on the slave side of a pseudo-terminal. The test keeps the
 // slave open too, to read the terminal settings after the repl is gone.
+//
+// Under job control the repl runs as a shell runs a foreground job: a session
+// leader standing in for the shell starts it in a process group of its own
+// and gives it the terminal, so that Ctrl-Z really stops it (the system
+// discards a stop of an orphaned process group). The stand-in reports the
+// repl's pid and each of its stops on a pipe, and ends with its exit status.
 class ReplOnTerminal {
  public:
-  explicit ReplOnTerminal(const QString &user_dict) {
+  ReplOnTerminal(const QString &user_dict, bool job_control) {
     struct winsize size = {};
     size.ws_row = 24;
     size.ws_col = 120;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0 || pipe(reports_) != 0)
       return;
     const std::string user = user_dict.toStdString();
+    user_ = user;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -47,14 +54,21 @@ class ReplOnTerminal {
       dup2(slave_, STDERR_FILENO);
       close(master_);
       close(slave_);
-      execl(kTool, kTool, "repl", "--sys-dict", MORVANE_BUNDLED_SYSTEM_DICT, "--user-dict",
-            user.c_str(), static_cast<char *>(nullptr));
-      _exit(127);
+      close(reports_[0]);
+      if (job_control)
+        run_as_foreground_job();
+      exec_repl(user);
     }
+    close(reports_[1]);
+    repl_pid_ = pid_;
+    if (job_control && !read_report(&repl_pid_, sizeof repl_pid_))
+      repl_pid_ = -1;
   }
 
   ~ReplOnTerminal() {
     if (pid_ > 0 && !exited_) {
+      if (repl_pid_ > 0)
+        kill(repl_pid_, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -62,9 +76,20 @@ class ReplOnTerminal {
       close(master_);
     if (slave_ >= 0)
       close(slave_);
+    if (reports_[0] >= 0)
+      close(reports_[0]);
   }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return pid_ > 0 && repl_pid_ > 0; }
+
+  // Under job control: true once the repl has stopped.
+  bool wait_stopped() {
+    char stop = 0;
+    return read_report(&stop, 1) && stop == 's';
+  }
+
+  // What the screen shows from now on is what wait_for looks at.
+  void mark_screen() { mark_ = screen_.size(); }
 
   // Types the keys; what the screen shows afterwards is looked for by wait_for.
   void type(const std::string &keys) {
@@ -96,7 +121,7 @@ class ReplOnTerminal {
     return now;
   }
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return repl_pid_; }
   // Everything shown since the last keys, without the terminal control sequences.
   QString recent_screen() const { return screen_.mid(mark_); }
 
@@ -116,9 +141,50 @@ class ReplOnTerminal {
     return true;
   }
 
+  [[noreturn]] static void exec_repl(const std::string &user) {
+    execl(kTool, kTool, "repl", "--sys-dict", MORVANE_BUNDLED_SYSTEM_DICT, "--user-dict",
+          user.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+
+  // In the session leader: starts the repl as the terminal's foreground job,
+  // reports its pid and stops, and exits as the repl does.
+  [[noreturn]] void run_as_foreground_job() {
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);  // taking the terminal from the background
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      close(reports_[1]);
+      exec_repl(user_);
+    }
+    setpgid(job, job);
+    ssize_t ignored = write(reports_[1], &job, sizeof job);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job) {
+      if (WIFSTOPPED(status)) {
+        ignored = write(reports_[1], "s", 1);
+        continue;
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    (void)ignored;
+    _exit(127);
+  }
+
+  bool read_report(void *data, size_t size) {
+    struct pollfd pfd = {reports_[0], POLLIN, 0};
+    return poll(&pfd, 1, kScreenWaitMs) > 0 &&
+           read(reports_[0], data, size) == static_cast<ssize_t>(size);
+  }
+
   int master_ = -1;
   int slave_ = -1;
+  int reports_[2] = {-1, -1};
+  std::string user_;
   pid_t pid_ = -1;
+  pid_t repl_pid_ = -1;
   bool exited_ = false;
   QByteArray raw_;
   QString screen_;
@@ -130,7 +196,8 @@ class ReplTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_EQ(openpty_settings(&initial_), 0);
-    repl_ = std::make_unique<ReplOnTerminal>(dir_.filePath(QStringLiteral("user.dict")));
+    repl_ =
+        std::make_unique<ReplOnTerminal>(dir_.filePath(QStringLiteral("user.dict")), job_control_);
     ASSERT_TRUE(repl_->started());
     // Keys typed before raw mode would be discarded when it starts.
     ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: ")))
@@ -157,10 +224,43 @@ class ReplTest : public testing::Test {
     EXPECT_TRUE(now.c_lflag & ECHO);
   }
 
+  bool job_control_ = false;
   QTemporaryDir dir_;
   struct termios initial_ = {};
   std::unique_ptr<ReplOnTerminal> repl_;
 };
+
+class ReplJobControlTest : public ReplTest {
+ protected:
+  ReplJobControlTest() { job_control_ = true; }
+};
+
+// Ctrl-Z gives the terminal back as it was before the repl stops; when it
+// continues (as after fg) it takes raw mode again and draws the window
+// afresh, and keys work as before.
+TEST_F(ReplJobControlTest, StopGivesTheTerminalBackAndContinueRedrawsInRawMode) {
+  repl_->type("zhong");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhong\n1.")))
+      << repl_->recent_screen().toStdString();
+  repl_->type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(repl_->wait_stopped());
+  expect_settings_restored();
+
+  repl_->mark_screen();
+  ASSERT_EQ(kill(repl_->pid(), SIGCONT), 0);
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhong\n1.")))
+      << repl_->recent_screen().toStdString();
+  EXPECT_FALSE(repl_->settings().c_lflag & ICANON);
+  EXPECT_FALSE(repl_->settings().c_lflag & ECHO);
+  repl_->type("guo");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhongguo\n1.")))
+      << repl_->recent_screen().toStdString();
+  repl_->type("\x1b");
+  const int status = repl_->wait_exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_settings_restored();
+}
 
 TEST_F(ReplTest, EveryKeyRedrawsTheWindowAndDigitsPick) {
   // The window of the whole letters, not of a prefix that may show the same first candidate.

@@ -86,6 +86,10 @@ class WindowPainter {
     drawn_ = false;
   }
 
+  // The window drawn last is no longer where the cursor is (after a stop
+  // the shell wrote under it): the next draw starts afresh there.
+  void forget_window() { drawn_ = false; }
+
  private:
   // From the letters line, back to the start of the window and clear below.
   QString erase() const { return drawn_ ? QStringLiteral("\r\x1b[1A\x1b[J") : QString(); }
@@ -128,6 +132,9 @@ bool apply_key(const Key &key, CandidateWindow *window, WindowPainter *painter) 
         window->page_back();
       break;
     case KeyKind::kIgnored:
+      break;
+    case KeyKind::kRedraw:
+      painter->forget_window();
       break;
   }
   return true;

@@ -17,11 +17,21 @@ constexpr char kBackspaceCtrlH = 0x08;
 constexpr char kEscape = 0x1b;
 constexpr char kDelete = 0x7f;
 
-// What the signal handler needs to put the terminal back.
+// What the signal handlers need to put the terminal back and take it again.
 int g_raw_fd = -1;
 struct termios g_saved_settings;
+struct termios g_raw_settings;
 struct sigaction g_saved_sigint;
 struct sigaction g_saved_sigterm;
+struct sigaction g_saved_sigtstp;
+struct sigaction g_saved_sigcont;
+// Set when the process continued; read_byte then returns kRedrawByte.
+volatile sig_atomic_t g_continued = 0;
+// SIGCONT stays blocked except while read_byte waits, so that a
+// continuation can never slip in between the check of g_continued and the
+// wait (ppoll unblocks it atomically).
+sigset_t g_wait_mask;
+constexpr int kRedrawByte = -2;
 
 void restore_and_reraise(int signal_number) {
   tcsetattr(g_raw_fd, TCSANOW, &g_saved_settings);
@@ -32,13 +42,55 @@ void restore_and_reraise(int signal_number) {
   raise(signal_number);
 }
 
-// One byte, or -1 at the end of input or when none came within wait_ms
-// (a negative wait_ms waits for ever).
+void take_raw_mode_again(int) {
+  tcsetattr(g_raw_fd, TCSANOW, &g_raw_settings);
+  g_continued = 1;
+}
+
+// Gives the terminal back as it was, stops with the default action, and once
+// continued takes raw mode again. A stop the system discards (an orphaned
+// process group) continues at once.
+void stop_in_cooked_mode(int) {
+  const int saved_errno = errno;
+  tcsetattr(g_raw_fd, TCSANOW, &g_saved_settings);
+  // Below the window, so that the shell writes under it.
+  const char newlines[] = "\n\n";
+  ssize_t ignored = write(STDOUT_FILENO, newlines, 2);
+  (void)ignored;
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Continued: SIGTSTP is blocked again when the handler returns.
+  struct sigaction action = {};
+  action.sa_handler = stop_in_cooked_mode;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  take_raw_mode_again(SIGCONT);
+  errno = saved_errno;
+}
+
+// One byte, or -1 at the end of input or when none came within wait_ms (a
+// negative wait_ms waits for ever, and returns kRedrawByte when the process
+// continued after a stop).
 int read_byte(int fd, int wait_ms) {
+  struct pollfd pfd = {fd, POLLIN, 0};
   if (wait_ms >= 0) {
-    struct pollfd pfd = {fd, POLLIN, 0};
     if (poll(&pfd, 1, wait_ms) <= 0)
       return -1;
+  } else {
+    for (;;) {
+      if (g_continued) {
+        g_continued = 0;
+        return kRedrawByte;
+      }
+      if (ppoll(&pfd, 1, nullptr, &g_wait_mask) > 0)
+        break;
+      if (errno != EINTR)
+        return -1;
+    }
   }
   unsigned char byte = 0;
   for (;;) {
@@ -95,32 +147,51 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  g_raw_settings = raw;
   g_raw_fd = fd;
+  g_continued = 0;
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigprocmask(SIG_BLOCK, &cont, &saved_mask_);
+  g_wait_mask = saved_mask_;
+  sigdelset(&g_wait_mask, SIGCONT);
   struct sigaction action = {};
   action.sa_handler = restore_and_reraise;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &g_saved_sigint);
   sigaction(SIGTERM, &action, &g_saved_sigterm);
+  action.sa_handler = stop_in_cooked_mode;
+  sigaction(SIGTSTP, &action, &g_saved_sigtstp);
+  action.sa_handler = take_raw_mode_again;
+  sigaction(SIGCONT, &action, &g_saved_sigcont);
   if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
-    sigaction(SIGINT, &g_saved_sigint, nullptr);
-    sigaction(SIGTERM, &g_saved_sigterm, nullptr);
-    g_raw_fd = -1;
+    restore_signals();
     return;
   }
   active_ = true;
+}
+
+void RawTerminal::restore_signals() {
+  sigaction(SIGINT, &g_saved_sigint, nullptr);
+  sigaction(SIGTERM, &g_saved_sigterm, nullptr);
+  sigaction(SIGTSTP, &g_saved_sigtstp, nullptr);
+  sigaction(SIGCONT, &g_saved_sigcont, nullptr);
+  sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+  g_raw_fd = -1;
 }
 
 RawTerminal::~RawTerminal() {
   if (!active_)
     return;
   tcsetattr(fd_, TCSAFLUSH, &g_saved_settings);
-  sigaction(SIGINT, &g_saved_sigint, nullptr);
-  sigaction(SIGTERM, &g_saved_sigterm, nullptr);
-  g_raw_fd = -1;
+  restore_signals();
 }
 
 Key read_key(int fd) {
   const int byte = read_byte(fd, -1);
+  if (byte == kRedrawByte)
+    return {KeyKind::kRedraw, 0};
   if (byte < 0)
     return {KeyKind::kLeave, 0};
   switch (byte) {

@@ -2,9 +2,15 @@
 // The keyboard of a plain terminal: raw mode and the keys the repl knows.
 #pragma once
 
+#include <signal.h>
+
 // Switches a terminal to raw input (no line editing, no echo, keys as they
 // are typed) and restores its settings when destroyed, and also when the
-// process is stopped by SIGINT (Ctrl-C) or SIGTERM. One at a time.
+// process is ended by SIGINT (Ctrl-C) or SIGTERM. Job control is kept: on
+// SIGTSTP (Ctrl-Z) the settings are restored before the process stops, and
+// raw input comes back when it continues (SIGCONT), after which read_key
+// returns kRedraw so that the screen, which the shell wrote over, is drawn
+// again. One at a time.
 class RawTerminal {
  public:
   explicit RawTerminal(int fd);
@@ -16,8 +22,11 @@ class RawTerminal {
   bool active() const { return active_; }
 
  private:
+  void restore_signals();
+
   int fd_;
   bool active_ = false;
+  sigset_t saved_mask_;
 };
 
 enum class KeyKind {
@@ -28,6 +37,7 @@ enum class KeyKind {
   kPageBack,     // PageUp or Left
   kLeave,        // Escape, Ctrl-D, or the end of input
   kIgnored,      // any other key or sequence
+  kRedraw,       // not a key: the process continued after a stop
 };
 
 struct Key {
