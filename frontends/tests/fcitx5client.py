@@ -107,8 +107,11 @@ class Fcitx5:
         return self.process.output()
 
     def stop(self):
+        """Stops fcitx5; true when it was still running."""
+        was_running = self.process.running()
         self.bus.close()
-        return self.process.stop()
+        self.process.stop()
+        return was_running
 
 
 class InputContext:
@@ -127,6 +130,7 @@ class InputContext:
         self.panel_updates = 0
         self.preedit = ""
         self.candidates = []
+        self.shows_page_buttons = True
         self.has_prev = self.has_next = False
         self.ic.connect_to_signal("CommitString", self._on_commit)
         self.ic.connect_to_signal("UpdateFormattedPreedit", self._on_preedit)

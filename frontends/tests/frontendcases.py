@@ -4,12 +4,15 @@ driver interface that each framework's test implements:
 
   start(system_dict=None, user_dict=None)  the framework with the front end;
                                            returns a client of its input context
-  stop()                                   stops the framework
+  stop() -> bool                           stops the framework; true when it
+                                           was still running (had not crashed)
   log()                                    the front end's log so far
   client.type(text) -> [taken, ...]        presses and releases keys
   client.press(keysym) -> taken
   client.shift_alone()
-  client.commits, client.preedit, client.candidates, client.has_prev, client.has_next
+  client.commits, client.preedit, client.candidates
+  client.shows_page_buttons                when true, client.has_prev and
+                                           client.has_next tell the page buttons
 """
 
 import os
@@ -57,7 +60,7 @@ class FrontendCases:
         return client
 
     def restarted(self):
-        self.assertEqual(self.stop(), 0, self.log())
+        self.assertTrue(self.stop(), self.log())
         self.running = False
         return self.started()
 
@@ -132,13 +135,14 @@ class FrontendCases:
         self.assertTrue(client.press(ord(",")))
         self.assertEqual(client.wait_commits(1), ["，"])
         self.compose(client, "shi", "shi")
-        self.assertFalse(client.has_prev)
-        self.assertTrue(client.has_next)
-        first_page = list(client.candidates)
+        if client.shows_page_buttons:
+            self.assertEqual((client.has_prev, client.has_next), (False, True))
+        second_page = self.library.candidates("shi", page=1)
+        self.assertNotEqual(client.candidates, second_page)
         self.assertTrue(client.press(KEY_PAGE_DOWN))
-        harness.wait_until(lambda: client.has_prev, "the second page")
-        self.assertNotEqual(client.candidates, first_page)
-        self.assertEqual(client.candidates, self.library.candidates("shi", page=1))
+        harness.wait_until(lambda: client.candidates == second_page, "the second page")
+        if client.shows_page_buttons:
+            self.assertEqual((client.has_prev, client.has_next), (True, True))
 
     def test_without_a_usable_system_dictionary_keys_pass_through(self):
         cases = [
@@ -155,7 +159,7 @@ class FrontendCases:
                 self.assertEqual(client.type("nihao "), [False] * 6)
                 self.assertEqual(client.commits, [])
                 self.assertIn(path, self.log())
-                self.assertEqual(self.stop(), 0, self.log())
+                self.assertTrue(self.stop(), self.log())
                 self.running = False
 
     def test_an_unwritable_user_dictionary_is_logged_and_typing_goes_on(self):

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "ibussettings.h"
+
+#include <QDir>
+#include <QSettings>
+
+QString ibus_settings_path() {
+  QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (config_home.isEmpty())
+    config_home = QDir::home().absoluteFilePath(QStringLiteral(".config"));
+  return QDir(config_home).absoluteFilePath(QStringLiteral("morvane/ibus.conf"));
+}
+
+FrontendSettings read_ibus_settings(const QString &path) {
+  const QSettings file(path, QSettings::IniFormat);
+  FrontendSettings settings;
+  settings.page_size = file.value(QStringLiteral("PageSize"), settings.page_size).toInt();
+  settings.prediction = file.value(QStringLiteral("Prediction"), settings.prediction).toBool();
+  settings.punctuation =
+      file.value(QStringLiteral("ChinesePunctuation"), settings.punctuation).toBool();
+  settings.user_dict = file.value(QStringLiteral("UserDictionary")).toString();
+  settings.system_dict = file.value(QStringLiteral("SystemDictionary")).toString();
+  return settings;
+}
