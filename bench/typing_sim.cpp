@@ -170,7 +170,8 @@ QString percent(int part, int whole) {
 void print_pass(QTextStream &out, const char *name, const PassFigures &f) {
   const int composed = f.phrases - f.failed;
   out << name << ": first candidate right " << percent(f.first_right, f.phrases) << "% ("
-      << f.first_right << "/" << f.phrases << "), picks/phrase "
+      << f.first_right << "/" << f.phrases << "; " << percent(f.first_right, composed)
+      << "% of the composable), picks/phrase "
       << QString::number(composed == 0 ? 0.0 : double(f.picks) / composed, 'f', 3)
       << ", pages/phrase "
       << QString::number(composed == 0 ? 0.0 : double(f.pages) / composed, 'f', 3)
@@ -223,9 +224,12 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   SimulatedUser user(pages, page_size);
+  const int set_before = count_first_right(user, set);
   const int other_before = count_first_right(user, other);
-  print_pass(out, "before learning", type_set(&user, set));
-  print_pass(out, "after learning", type_set(&user, set));
+  out << "before learning: first candidate right " << percent(set_before, set.size()) << "% ("
+      << set_before << "/" << set.size() << ")\n";
+  print_pass(out, "first pass (learning as it goes)", type_set(&user, set));
+  print_pass(out, "second pass (after learning)", type_set(&user, set));
   if (!other.empty()) {
     const int other_after = count_first_right(user, other);
     out << "other set first candidate right: before " << percent(other_before, other.size())

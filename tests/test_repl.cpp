@@ -330,6 +330,40 @@ TEST_F(ReplTest, PickKeepsTheLettersItDidNotCoverAndBackspaceUndoesIt) {
       << repl_->recent_screen().toStdString();
 }
 
+// The text labelled by digit on the last candidate line of the screen.
+QString text_at(const QString &screen, char digit) {
+  const QString line = screen.section(QLatin1Char('\n'), -1);
+  const QRegularExpression label(QStringLiteral("(^| )%1\\.(\\S+)").arg(digit));
+  return label.match(line).captured(2);
+}
+
+TEST_F(ReplTest, WhatWasPickedComesFirstInTheNextRun) {
+  repl_->type("shishi");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: shishi\n1.")))
+      << repl_->recent_screen().toStdString();
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("[1/"))) << repl_->recent_screen().toStdString();
+  const QString second = text_at(repl_->recent_screen(), '2');
+  ASSERT_EQ(second.size(), 2) << repl_->recent_screen().toStdString();
+  ASSERT_NE(text_at(repl_->recent_screen(), '1'), second);
+
+  repl_->type("2");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: ") + second))
+      << repl_->recent_screen().toStdString();
+  repl_->type("\x1b");
+  const int status = repl_->wait_exit();
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  ReplOnTerminal again(dir_.filePath(QStringLiteral("user.dict")));
+  ASSERT_TRUE(again.started());
+  ASSERT_TRUE(again.wait_for(QStringLiteral("pinyin: "))) << again.recent_screen().toStdString();
+  again.type("shishi");
+  EXPECT_TRUE(again.wait_for(QStringLiteral("pinyin: shishi\n1.") + second + QLatin1Char(' ')))
+      << again.recent_screen().toStdString();
+  again.type("\x1b");
+  again.wait_exit();
+}
+
 struct ExitCase {
   const char *name;
   const char *keys;  // typed to leave; empty: SIGTERM is sent instead

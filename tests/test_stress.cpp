@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Hundreds of thousands of searches of random letters with random page
-// arguments on the bundled dictionary, through the exported interface, with
+// arguments on the bundled dictionary, through the exported interface, each
+// followed by a random typing call (picks, undos, commits that learn), with
 // the engine closed and opened again every so often and the user dictionary
 // changed in between by the user-dictionary tool, run as a process of its own
 // (morvane-dict user import and remove). Every result must keep the
@@ -174,6 +175,7 @@ class StressTest : public testing::Test {
   QByteArray user_path_;
   DictTrie system_;
   std::mt19937 random_{20261222};
+  std::uniform_int_distribution<unsigned> typing_choice{0, 1000};
   std::map<std::vector<char16>, Word> present_;
   std::map<std::vector<char16>, Word> removed_;
 };
@@ -192,6 +194,10 @@ TEST_F(StressTest, RandomSearchesAcrossEngineCyclesKeepPromisesAndUserWords) {
           << in.spelling.toStdString() << ": " << err.getMsg().toStdString();
       const QString broken = morvane_fuzz::broken_search_promise(in, out);
       ASSERT_TRUE(broken.isEmpty()) << in.spelling.toStdString() << ": " << broken.toStdString();
+      QString typing_broken;
+      ASSERT_TRUE(
+          morvane_fuzz::run_typing_step(typing_choice(random_), in.spelling, &typing_broken))
+          << in.spelling.toStdString() << ": " << typing_broken.toStdString();
     }
     Morvane::Destroy();
   }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Any letters with any page arguments must give a well-formed result through
 // the exported interface (searchcheck.h), which is opened once over the
-// bundled dictionary. The same letters also go through a decoder over the
-// small dictionary: the harness's own copy of the engine, whose process-wide
+// bundled dictionary; each line also drives one typing call (a pick, an
+// undo, a commit ...) whose answer must keep its promises. The same letters also go through a
+// decoder over the small dictionary: the harness's own copy of the engine, whose process-wide
 // tables are apart from those inside the shared library.
 #include <QByteArray>
 #include <QFile>
@@ -106,6 +107,11 @@ Outcome run_search_input(const uint8_t *data, size_t size) {
     const QString broken = broken_search_promise(in, out);
     if (!broken.isEmpty())
       fail_check(broken.toUtf8().constData(), line);
+    // The line's last byte also picks a typing call over its letters.
+    QString typing_broken;
+    if (!line.isEmpty() &&
+        !run_typing_step(static_cast<unsigned char>(line.back()), in.spelling, &typing_broken))
+      fail_check(typing_broken.toUtf8().constData(), line);
   }
   return outcome;
 }
