@@ -354,7 +354,7 @@ TEST_F(ReplTest, WhatWasPickedComesFirstInTheNextRun) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  ReplOnTerminal again(dir_.filePath(QStringLiteral("user.dict")));
+  ReplOnTerminal again(dir_.filePath(QStringLiteral("user.dict")), false);
   ASSERT_TRUE(again.started());
   ASSERT_TRUE(again.wait_for(QStringLiteral("pinyin: "))) << again.recent_screen().toStdString();
   again.type("shishi");
