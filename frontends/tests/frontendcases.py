@@ -144,6 +144,19 @@ class FrontendCases:
         if client.shows_page_buttons:
             self.assertEqual((client.has_prev, client.has_next), (True, True))
 
+    def test_predictions_follow_a_commit(self):
+        client = self.started()
+        self.compose(client, "nihao", "ni'hao")
+        client.press(ord(" "))
+        client.wait_commits(1)
+        harness.wait_until(lambda: client.preedit == "" and client.candidates,
+                           "predictions after the commit")
+        predicted = client.candidates[0]
+        self.assertTrue(client.press(digit_of(0)))
+        self.assertEqual(client.wait_commits(2)[1], predicted)
+        # A letter ends the predictions and starts a composition.
+        self.compose(client, "ma", "ma")
+
     def test_without_a_usable_system_dictionary_keys_pass_through(self):
         cases = [
             ("missing", None),

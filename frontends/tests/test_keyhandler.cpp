@@ -196,6 +196,30 @@ TEST_F(KeyHandlerTest, IdleKeysOutsideAComposition) {
   }
 }
 
+TEST_F(KeyHandlerTest, PredictionsFollowACommitUnlessTurnedOff) {
+  for (const bool prediction : {true, false}) {
+    settings_.prediction = prediction;
+    KeyHandler handler(settings_);
+    ASSERT_TRUE(type(handler, "nihao"));
+    ASSERT_TRUE(handler.process(Key::press(KeyKind::Space)));
+    EXPECT_FALSE(handler.take_commit().isEmpty());
+    EXPECT_EQ(handler.view().predictions, prediction);
+    EXPECT_TRUE(handler.view().preedit.isEmpty());
+    if (!prediction) {
+      EXPECT_TRUE(handler.view().candidates.isEmpty());
+      continue;
+    }
+    ASSERT_FALSE(handler.view().candidates.isEmpty());
+    const QString predicted = handler.view().candidates.value(0);
+    EXPECT_TRUE(type(handler, "1"));
+    EXPECT_EQ(handler.take_commit(), predicted);
+    // A letter ends the predictions and starts a composition.
+    EXPECT_TRUE(type(handler, "ma"));
+    EXPECT_FALSE(handler.view().predictions);
+    EXPECT_EQ(handler.view().preedit, QStringLiteral("ma"));
+  }
+}
+
 TEST(Punctuation, QuotesAlternateEachOnItsOwn) {
   Punctuation punctuation;
   const std::vector<std::pair<char, QString>> sequence = {
