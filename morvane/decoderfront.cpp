@@ -57,6 +57,10 @@ std::string decoder_user_dict_report() {
   return g_decoder != nullptr ? g_decoder->user_dict_report() : std::string();
 }
 
+std::string decoder_system_dict_report() {
+  return g_decoder != nullptr ? g_decoder->system_dict_report() : std::string();
+}
+
 uint32_t decoder_fixed_length() {
   return g_decoder != nullptr ? g_decoder->fixed_length() : 0;
 }

@@ -46,6 +46,9 @@ uint32_t decoder_fixed_length();
 // What the last decoder_open found wrong with the user dictionary file; empty
 // when nothing (or without a decoder).
 std::string decoder_user_dict_report();
+// Why the last decoder_open could not open the system dictionary file, when
+// it says; empty otherwise.
+std::string decoder_system_dict_report();
 // Writes candidate cand_id, zero-terminated, into cand_str of max_len units.
 char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
 // Sets the spelling options (SpellingOption bits) of a ready decoder; false

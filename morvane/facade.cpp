@@ -14,6 +14,7 @@
 #include "composition.h"
 #include "decoderfront.h"
 #include "morvane.h"
+#include "pathbytes.h"
 #include "pinyinsearch.h"
 #include "writeback.h"
 
@@ -47,8 +48,8 @@ bool Initialize(const InitArg &arg, Error &err) {
   QStringList lines;
   if (arg.enablePinyin && !g_pinyinInited) {
     try {
-      const QByteArray usr_dict = arg.usrDictPath.toUtf8();
-      const QByteArray sys_dict = arg.sysDictPath.toUtf8();
+      const QByteArray usr_dict = ime_pinyin::path_to_bytes(arg.usrDictPath);
+      const QByteArray sys_dict = ime_pinyin::path_to_bytes(arg.sysDictPath);
       g_pinyinInited = ime_pinyin::decoder_open(sys_dict.constData(), usr_dict.constData());
       // The engine opens without a user dictionary that does not load, or
       // with a fresh one in place of a damaged one; the log says which.
@@ -56,10 +57,15 @@ bool Initialize(const InitArg &arg, Error &err) {
       if (g_isDebug && !user_report.empty())
         QMessageLogger().warning().noquote()
             << "user dictionary" << arg.usrDictPath << QString::fromStdString(user_report);
-      if (!g_pinyinInited)
+      if (!g_pinyinInited) {
+        // One arg() call for both: a path holding "%1" stays as it is.
         lines.append(QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2")
-                         .arg(arg.sysDictPath)
-                         .arg(arg.usrDictPath));
+                         .arg(arg.sysDictPath, arg.usrDictPath));
+        const std::string system_report = ime_pinyin::decoder_system_dict_report();
+        if (!system_report.empty())
+          lines.append(QStringLiteral("sys_dict %1 %2")
+                           .arg(arg.sysDictPath, QString::fromStdString(system_report)));
+      }
     } catch (const std::string &failure) {
       ime_pinyin::decoder_close();
       g_pinyinInited = false;
@@ -110,6 +116,10 @@ void Destroy() {
     ime_pinyin::decoder_close();
     g_pinyinInited = false;
   }
+}
+
+QString PathFromBytes(const QByteArray &bytes) {
+  return ime_pinyin::path_from_bytes(bytes);
 }
 
 QStringList GetTestData_Pinyin_UnableSpellings() {

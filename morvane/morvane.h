@@ -182,6 +182,12 @@ MORVANE_EXPORT bool PickPrediction(const ComposeInArg &inArg, CompositionOutArg 
                                    Error &err);
 // Five fixed spellings for a host's own checks.
 MORVANE_EXPORT QStringList GetTestData_Pinyin_UnableSpellings();
+// A file name as the system gives it (argv, a directory listing) in the form
+// that the paths of InitArg take, which keeps every byte: valid UTF-8 as its
+// characters, each other byte as the lone code unit U+DC00 + byte. Initialize
+// hands a path to the file system as these bytes, so a name that is not
+// UTF-8 opens too; a plain QString path is used as its UTF-8.
+MORVANE_EXPORT QString PathFromBytes(const QByteArray &bytes);
 
 // Spelling options: fuzzy pairs and corrections of common slips, all off
 // until set. They are recorded on the open engine and kept until set again;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "atomdictbase.h"
@@ -118,6 +119,7 @@ class DictTrie : public AtomDictBase {
   // As lemma_string writes it; 0 before a successful open.
   void fill_hanzi(LpiItem *items, size_t num) const override;
   // The lemmas change only when a dictionary is opened.
+  std::string open_report() const override { return report_; }
   DictSnapshot snapshot() const override { return {lemmas_version_, mile_stones_pos_, marks_pos_}; }
   bool unchanged_since(const DictSnapshot &snapshot) const override {
     return snapshot.lemmas_version == lemmas_version_;
@@ -232,6 +234,7 @@ class DictTrie : public AtomDictBase {
   size_t mark_limit_ = kMaxMarks;             // marks in use at most
   uint16_t mile_stones_pos_ = 1;
   uint32_t lemmas_version_ = 0;  // counts the opens
+  std::string report_;           // why the last open refused the file, when it says
 };
 
 }  // namespace ime_pinyin

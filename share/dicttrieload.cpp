@@ -10,6 +10,7 @@
 #include "dicttrie.h"
 #include "fileload.h"
 #include "lpicache.h"
+#include "regularfile.h"
 #include "spellingtrie.h"
 #include "unigramtable.h"
 
@@ -60,8 +61,9 @@ bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
   // to open another one forgets them.
   LpiCache::instance().clear();
   ++lemmas_version_;
-  QFile file(QString::fromUtf8(file_name));
-  if (!file.open(QIODevice::ReadOnly))
+  report_.clear();
+  QFile file;
+  if (!open_regular_file(file_name, &file, &report_))
     return false;
 
   free_dict_data(true);

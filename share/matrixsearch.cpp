@@ -109,7 +109,10 @@ bool MatrixSearch::init(const char *fn_sys_dict, const char *fn_usr_dict) {
     return false;
   if (!alloc_resource())
     return false;
-  if (!dicts_.dicts[kSystemDict]->open_dict(fn_sys_dict, kSysDictIdStart, kSysDictIdEnd))
+  const bool system_opened =
+      dicts_.dicts[kSystemDict]->open_dict(fn_sys_dict, kSysDictIdStart, kSysDictIdEnd);
+  system_dict_report_ = dicts_.dicts[kSystemDict]->open_report();
+  if (!system_opened)
     return false;
   AtomDictBase *&user_dict = dicts_.dicts[kUserDict];
   const bool user_opened = user_dict->open_dict(fn_usr_dict, kUserDictIdStart, kUserDictIdEnd);

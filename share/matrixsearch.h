@@ -108,6 +108,8 @@ class MatrixSearch {
   // What init found wrong with the user dictionary file; empty when nothing.
   // The decoder opens without a user dictionary that did not load.
   const std::string &user_dict_report() const { return user_dict_report_; }
+  // Why init could not open the system dictionary, when it says.
+  const std::string &system_dict_report() const { return system_dict_report_; }
 
   // Turns fuzzy pairs and corrections (SpellingOption bits) on and off for
   // the next searches; false while the decoder is not ready.
@@ -193,6 +195,7 @@ class MatrixSearch {
   SpellingTrie *spl_trie_;  // not owned: the process-wide spelling trie
   DictPair dicts_;          // owned
   std::string user_dict_report_;
+  std::string system_dict_report_;
   SpellingParser *spl_parser_ = nullptr;  // owned
   SpellingExpansion expansion_;           // empty until spelling options are set
   uint32_t max_spelling_len_ = kMaxLetters;

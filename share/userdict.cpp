@@ -20,6 +20,7 @@
 
 #include "fileload.h"
 #include "growarray.h"
+#include "regularfile.h"
 #include "spellingtrie.h"
 #include "userdictcheck.h"
 #include "userdictfiles.h"
@@ -74,10 +75,6 @@ uint16_t week_of(int64_t seconds) {
 }
 
 // ---- File access ----------------------------------------------------------
-
-QString path_of(const char *file_name) {
-  return QFile::decodeName(file_name);
-}
 
 // Reads exactly size bytes, by as many reads as it takes.
 bool read_fully(QIODevice *device, void *buffer, uint64_t size) {
@@ -275,11 +272,9 @@ bool UserDict::open_file(const char *file_name, LemmaIdType start_id, bool read_
 }
 
 bool UserDict::validate_file(const char *file_name, UserDictProblem *problem) const {
-  QFile file(path_of(file_name));
-  if (!file.open(QIODevice::ReadOnly)) {
-    problem->text = "cannot be read: " + file.errorString().toStdString();
+  QFile file;
+  if (!open_regular_file(file_name, &file, &problem->text))
     return false;
-  }
   const QByteArray bytes = file.readAll();
   if (bytes.size() != file.size()) {
     problem->text = "cannot be read whole";
@@ -361,8 +356,9 @@ bool UserDict::load(uint32_t spare_lemmas, uint32_t spare_bytes) {
 
 bool UserDict::read_file(const char *file_name, LemmaIdType start_id, uint32_t spare_lemmas,
                          uint32_t spare_bytes) {
-  QFile file(path_of(file_name));
-  if (!file.open(QIODevice::ReadOnly))
+  QFile file;
+  std::string problem_text;
+  if (!open_regular_file(file_name, &file, &problem_text))
     return false;
 
   UserDictTrailer trailer;

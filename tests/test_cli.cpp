@@ -132,9 +132,9 @@ TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {
                              QByteArray(), false);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(result.out.isEmpty());
-  EXPECT_EQ(result.err,
-            QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2\n")
-                .arg(missing, user));
+  EXPECT_EQ(result.err, QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2\n"
+                                       "sys_dict %1 cannot be opened: No such file or directory\n")
+                            .arg(missing, user));
 }
 
 // Sixty letters of one syllable overflow the decoder's milestones; the search

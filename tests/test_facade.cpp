@@ -142,9 +142,9 @@ TEST_F(FacadeTest, InitializeReportsBothPathsWhenTheEngineDoesNotOpen) {
   Error err;
   EXPECT_FALSE(Morvane::Initialize(init, err));
   EXPECT_EQ(err.getMsg(),
-            QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2")
-                .arg(init.sysDictPath)
-                .arg(init.usrDictPath));
+            QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2\n"
+                           "sys_dict %1 cannot be opened: No such file or directory")
+                .arg(init.sysDictPath, init.usrDictPath));
   // The engine stays closed.
   SearchInArg in;
   in.imeType = 1;

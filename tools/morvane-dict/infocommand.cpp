@@ -8,6 +8,8 @@
 #include "console.h"
 #include "dictsummary.h"
 #include "dicttrie.h"
+#include "pathbytes.h"
+#include "regularfile.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ void print_summary(const DictSummary &summary, QTextStream &out) {
 QString validation_failure(const QString &path) {
   ime_pinyin::DictTrie dict;
   try {
-    if (dict.open_dict(path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+    if (dict.open_dict(ime_pinyin::path_to_bytes(path).constData(), ime_pinyin::kSysDictIdStart,
                        ime_pinyin::kSysDictIdEnd))
       return QString();
     return QStringLiteral("the engine refuses to open it");
@@ -58,9 +60,11 @@ int run_info(const QStringList &args) {
   if (args.size() != 1)
     return kExitUsage;
   const QString &path = args[0];
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    standard_error() << "morvane-dict: cannot read " << path << ": " << file.errorString() << "\n";
+  QFile file;
+  std::string problem;
+  if (!ime_pinyin::open_regular_file(ime_pinyin::path_to_bytes(path).constData(), &file,
+                                     &problem)) {
+    standard_error() << "morvane-dict: " << path << " " << QString::fromStdString(problem) << "\n";
     return kExitFailure;
   }
   const DictSummary summary = summarise_dict(file.readAll());

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console.h"
 #include "dicttrie.h"
+#include "pathbytes.h"
 #include "spellingparser.h"
 #include "spellingtrie.h"
 
@@ -40,7 +41,7 @@ std::vector<uint16_t> parse_letters(const QByteArray &letters, QString *problem)
 int look_up(const QString &path, const QByteArray &letters) {
   QTextStream &err = standard_error();
   ime_pinyin::DictTrie dict;
-  if (!dict.open_dict(path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+  if (!dict.open_dict(ime_pinyin::path_to_bytes(path).constData(), ime_pinyin::kSysDictIdStart,
                       ime_pinyin::kSysDictIdEnd)) {
     err << "morvane-dict: " << path << " is not a valid system dictionary\n";
     return kExitFailure;

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "pathbytes.h"
 #include "usercommands.h"
 
 namespace {
@@ -44,8 +45,10 @@ void print_usage(QTextStream &err) {
 
 int main(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
-  QStringList args = QCoreApplication::arguments();
-  args.removeFirst();
+  // Paths keep their bytes, UTF-8 or not.
+  QStringList args;
+  for (int i = 1; i < argc; ++i)
+    args.append(ime_pinyin::path_from_bytes(argv[i]));
   if (args.isEmpty()) {
     print_usage(standard_error());
     return kExitUsage;

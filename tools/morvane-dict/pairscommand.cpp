@@ -7,6 +7,7 @@
 #include "console.h"
 #include "dicttrie.h"
 #include "pairmodelbuilder.h"
+#include "pathbytes.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ int run_pairs(const QStringList &args) {
     return kExitFailure;
   }
   ime_pinyin::DictTrie dict;
-  if (!dict.open_dict(parsed.dict_path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
-                      ime_pinyin::kSysDictIdEnd)) {
+  if (!dict.open_dict(ime_pinyin::path_to_bytes(parsed.dict_path).constData(),
+                      ime_pinyin::kSysDictIdStart, ime_pinyin::kSysDictIdEnd)) {
     err << "morvane-dict: " << parsed.dict_path << " is not a valid system dictionary\n";
     return kExitFailure;
   }

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "commands.h"
 #include "console.h"
 #include "dicttrie.h"
+#include "pathbytes.h"
 #include "spellingtrie.h"
 #include "toolpaths.h"
 #include "userdict.h"
@@ -190,14 +193,14 @@ class UserSession {
     QTextStream &err = standard_error();
     const QString system_path =
         args_.system_dict.isEmpty() ? default_system_dict() : args_.system_dict;
-    if (!system_.open_dict(QFile::encodeName(system_path).constData(), ime_pinyin::kSysDictIdStart,
-                           ime_pinyin::kSysDictIdEnd)) {
+    if (!system_.open_dict(ime_pinyin::path_to_bytes(system_path).constData(),
+                           ime_pinyin::kSysDictIdStart, ime_pinyin::kSysDictIdEnd)) {
       err << "morvane-dict: " << system_path << " is not a valid system dictionary\n";
       return kExitFailure;
     }
     const bool changes =
         args_.command == QLatin1String("add") || args_.command == QLatin1String("import");
-    if (!changes && !QFileInfo::exists(args_.user_dict)) {
+    if (!changes && ::access(user_path().constData(), F_OK) != 0) {
       err << "morvane-dict: " << args_.user_dict << " does not exist\n";
       return kExitFailure;
     }
@@ -218,7 +221,7 @@ class UserSession {
   }
 
  private:
-  QByteArray user_path() const { return QFile::encodeName(args_.user_dict); }
+  QByteArray user_path() const { return ime_pinyin::path_to_bytes(args_.user_dict); }
 
   // Opens the user dictionary, telling what was wrong with the file and what
   // was done about it. A listing only reads: it changes no file.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // morvane: the command-line host of the engine, using only its exported interface.
+#include <morvane/morvane.h>
 #include <morvane/morvaneconfig.h>
 
 #include <QCoreApplication>
@@ -33,8 +34,10 @@ QString usage() {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
+  // Paths keep their bytes, UTF-8 or not.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.append(Morvane::PathFromBytes(argv[i]));
   const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
   if (command == QLatin1String("search"))
     return run_search_command(arguments);
