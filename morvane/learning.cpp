@@ -18,6 +18,8 @@ using ime_pinyin::LemmaIdType;
 constexpr uint16_t kLearnedCount = 64;
 constexpr int16_t kPickRaise = 64;
 constexpr int kMaxLemmaHanzi = static_cast<int>(ime_pinyin::kMaxLemmaLen);
+// User lemmas removed at most to make room for one new lemma.
+constexpr int kMaxEvictions = 8;
 // Lemmas looked up to tell whether a text is a system lemma.
 constexpr size_t kLookupItems = 256;
 
@@ -75,29 +77,37 @@ std::vector<LemmaIdType> Learner::learn(const std::vector<CommitPart> &parts) {
     if (part.picked_lemma)
       raise_picked(part);
   }
+  std::vector<Lemma> runs;
   for (const std::pair<size_t, size_t> &run : runs_of(parts)) {
-    const LemmaIdType id = learn_run(parts, run.first, run.second);
+    Lemma lemma;
+    if (learn_run(parts, run.first, run.second, &lemma))
+      runs.push_back(lemma);
+  }
+  // Ids are read at the end: making room renumbers the user lemmas.
+  for (const Lemma &lemma : runs) {
+    const LemmaIdType id = user_->find_lemma_id(lemma.text.data(), lemma.splids.data(),
+                                                static_cast<uint16_t>(lemma.text.size()));
     if (id != 0)
       learned.push_back(id);
   }
   return learned;
 }
 
-LemmaIdType Learner::learn_run(const std::vector<CommitPart> &parts, size_t begin, size_t end) {
-  std::vector<char16> text;
-  std::vector<uint16_t> splids;
+bool Learner::learn_run(const std::vector<CommitPart> &parts, size_t begin, size_t end,
+                        Lemma *lemma) {
   for (size_t k = begin; k < end; ++k) {
     if (!has_spellings(parts[k]))
-      return 0;
+      return false;
     const std::vector<char16> units = units_of(parts[k].text);
-    text.insert(text.end(), units.begin(), units.end());
-    splids.insert(splids.end(), parts[k].splids.begin(), parts[k].splids.end());
+    lemma->text.insert(lemma->text.end(), units.begin(), units.end());
+    lemma->splids.insert(lemma->splids.end(), parts[k].splids.begin(), parts[k].splids.end());
   }
-  if (text.size() < 2)
-    return 0;
-  if (end - begin == 1 && is_single_lemma(text, splids))
-    return user_->find_lemma_id(text.data(), splids.data(), static_cast<uint16_t>(text.size()));
-  return add_or_raise(text, splids);
+  if (lemma->text.size() < 2)
+    return false;
+  // One lemma that either dictionary holds is a user lemma only when picked.
+  if (end - begin == 1 && is_single_lemma(lemma->text, lemma->splids))
+    return true;
+  return add_or_raise(lemma->text, lemma->splids) != 0;
 }
 
 bool Learner::boost(LemmaIdType id) {
@@ -133,7 +143,29 @@ LemmaIdType Learner::add_or_raise(const std::vector<char16> &text,
   const LemmaIdType known = user_->find_lemma_id(text.data(), splids.data(), n);
   if (known != 0)
     return user_->update_lemma(known, kPickRaise, true);
+  for (int evicted = 0; user_->full_for(n) && evicted < kMaxEvictions; ++evicted) {
+    if (!evict_least_recent())
+      break;
+  }
   return user_->add_lemma(text.data(), splids.data(), n, kLearnedCount);
+}
+
+bool Learner::evict_least_recent() {
+  bool found = false;
+  ime_pinyin::UserDictEntry oldest = {};
+  ime_pinyin::UserDictEntry entry;
+  for (uint32_t position = 0; user_->entry_at(position, &entry); ++position) {
+    if (entry.removed)
+      continue;
+    if (!found || entry.week < oldest.week ||
+        (entry.week == oldest.week &&
+         (entry.frequency < oldest.frequency ||
+          (entry.frequency == oldest.frequency && entry.id < oldest.id)))) {
+      oldest = entry;
+      found = true;
+    }
+  }
+  return found && user_->remove_lemma(oldest.id) && user_->drop_removed();
 }
 
 bool Learner::is_single_lemma(const std::vector<char16> &text,

@@ -12,8 +12,11 @@
 //   runs of at most 8 hanzi, longest first from the left, and each run is
 //   learned under the same rule.
 // - At the user dictionary's limits (its trailer's maximum lemma count or
-//   bytes, or the id range of user lemmas) the least recently used user
-//   lemmas make room, the least frequent of those first.
+//   bytes, the id range of user lemmas, the 31-bit record offsets) the least
+//   recently used user lemmas make room: the oldest week of use first, of
+//   those the least frequent, then the earliest added. They are removed
+//   (recorded as removals for the merge with other processes) and their
+//   records dropped, at most 8 for one new lemma.
 #pragma once
 
 #include <QString>
@@ -53,8 +56,16 @@ class Learner {
 
  private:
   void raise_picked(const CommitPart &part);
-  // Learns parts begin to end - 1 as one text; returns its user lemma or 0.
-  ime_pinyin::LemmaIdType learn_run(const std::vector<CommitPart> &parts, size_t begin, size_t end);
+  struct Lemma {
+    std::vector<ime_pinyin::char16> text;
+    std::vector<uint16_t> splids;
+  };
+  // Learns parts begin to end - 1 as one text, which *lemma receives;
+  // false when it is not a lemma the user dictionary holds now.
+  bool learn_run(const std::vector<CommitPart> &parts, size_t begin, size_t end, Lemma *lemma);
+  // Removes the least recently used user lemma, the least frequent and then
+  // the oldest of those, and drops its record; false when there is none.
+  bool evict_least_recent();
   // Adds the text or raises it when it is there already; 0 when it cannot be added.
   ime_pinyin::LemmaIdType add_or_raise(const std::vector<ime_pinyin::char16> &text,
                                        const std::vector<uint16_t> &splids);

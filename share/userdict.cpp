@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fileload.h"
@@ -976,9 +977,7 @@ LemmaIdType UserDict::add_or_update(const char16 *lemma_str, const uint16_t *spl
   }
 
   const uint32_t size = user_dict_record_size(lemma_len);
-  if ((trailer_.max_lemmas != 0 && trailer_.record_count >= trailer_.max_lemmas) ||
-      (trailer_.max_lemma_bytes != 0 &&
-       uint64_t{trailer_.record_bytes} + size > trailer_.max_lemma_bytes))
+  if (full_for(lemma_len))
     return 0;
   if (spare_lemmas_ == 0 || spare_bytes_ < size) {
     flush();  // writes back and reloads, which renews the spare room
@@ -991,6 +990,82 @@ LemmaIdType UserDict::add_or_update(const char16 *lemma_str, const uint16_t *spl
   queue_sync(id);
   record(UserDictChange::kAdd, lemma_of_id(id), count, 0, false, time_seconds);
   return id;
+}
+
+bool UserDict::full_for(uint16_t lemma_len) const {
+  const uint32_t size = user_dict_record_size(lemma_len);
+  return (trailer_.max_lemmas != 0 && trailer_.record_count >= trailer_.max_lemmas) ||
+         (trailer_.max_lemma_bytes != 0 &&
+          uint64_t{trailer_.record_bytes} + size > trailer_.max_lemma_bytes) ||
+         uint64_t{first_id_} + trailer_.record_count > kUserDictIdEnd ||
+         uint64_t{trailer_.record_bytes} + size > kUserDictOffsetMask;
+}
+
+bool UserDict::drop_removed() {
+  const uint32_t count = trailer_.record_count;
+  if (state_ == kUserDictClosed || trailer_.removed_count == 0)
+    return false;
+  // Index i stands for the record of id first_id_ + i, in the order added.
+  std::vector<bool> removed(count, false);
+  for (uint32_t position = 0; position < count; ++position) {
+    if (offsets_[position] & kUserDictRemovedFlag)
+      removed[ids_[position] - first_id_] = true;
+  }
+  const uint64_t capacity = uint64_t{trailer_.record_bytes} + spare_bytes_;
+  MallocPtr<uint8_t> lemmas(allocate_array<uint8_t>(capacity));
+  if (!lemmas)
+    return false;
+  std::vector<uint32_t> new_index(count, 0);
+  std::vector<uint32_t> new_offset(count, 0);
+  std::unordered_map<uint32_t, uint32_t> index_of_offset;
+  uint32_t kept = 0;
+  uint32_t bytes = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t offset = offsets_by_id_[i];
+    index_of_offset[offset] = i;
+    if (removed[i])
+      continue;
+    const uint32_t size = user_dict_record_size(lemmas_[offset + 1]);
+    std::memcpy(lemmas.get() + bytes, lemmas_ + offset, size);
+    new_index[i] = kept;
+    new_offset[i] = bytes;
+    offsets_by_id_[kept] = bytes;
+    ++kept;
+    bytes += size;
+  }
+  // The arrays in key and text order keep their order, without the removed.
+  uint32_t written = 0;
+  for (uint32_t position = 0; position < count; ++position) {
+    if (offsets_[position] & kUserDictRemovedFlag)
+      continue;
+    const uint32_t i = ids_[position] - first_id_;
+    offsets_[written] = new_offset[i];
+    scores_[written] = scores_[position];
+    ids_[written] = first_id_ + new_index[i];
+    ++written;
+  }
+  written = 0;
+  for (uint32_t position = 0; position < count; ++position) {
+    if (predicts_[position] & kUserDictRemovedFlag)
+      continue;
+    predicts_[written++] = new_offset[index_of_offset[predicts_[position] & kUserDictOffsetMask]];
+  }
+  for (uint32_t k = 0; k < trailer_.sync_count; ++k)
+    syncs_[k] = new_offset[index_of_offset[syncs_[k] & kUserDictOffsetMask]];
+
+  std::free(lemmas_);
+  lemmas_ = lemmas.release();
+  spare_lemmas_ += count - kept;
+  spare_bytes_ += trailer_.record_bytes - bytes;
+  trailer_.record_count = kept;
+  trailer_.record_bytes = bytes;
+  trailer_.removed_count = 0;
+  trailer_.removed_bytes = 0;
+  // Every record may have moved: the next write-back writes the lemma area whole.
+  loaded_record_bytes_ = 0;
+  raise_state(kUserDictLemmasDirty);
+  clear_caches();
+  return true;
 }
 
 LemmaIdType UserDict::append_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t n,

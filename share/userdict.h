@@ -199,6 +199,15 @@ class UserDict : public AtomDictBase {
   LemmaIdType add_or_update(const char16 *lemma_str, const uint16_t *splids, uint16_t lemma_len,
                             uint16_t count, int64_t time_seconds);
 
+  // True when a new lemma of lemma_len hanzi would pass the file's limits:
+  // the trailer's maximum lemma count or bytes, or the id range of user lemmas.
+  bool full_for(uint16_t lemma_len) const;
+  // Drops the records of removed lemmas, so that their room serves new
+  // ones. The lemmas kept take the ids first_id to first_id + count - 1
+  // again, and the next write-back rewrites the whole file. False when none
+  // was removed or memory ran out.
+  bool drop_removed();
+
   // The entry at a position of the offset array (0 to record_count - 1);
   // false when closed or out of range.
   bool entry_at(uint32_t position, UserDictEntry *entry) const;
