@@ -126,6 +126,21 @@ TEST_F(DictToolTest, InfoDescribesADamagedFileAndFails) {
   EXPECT_EQ(run_tool({"lookup", dict_, "zhong"}).exit_code, 1);
 }
 
+// A valid dictionary followed by 2 GiB of zeros (a sparse file, so it costs
+// no disk): the size and the trailing bytes are shown as the file is.
+TEST_F(DictToolTest, InfoShowsTheSizeOfAFileLargerThanTwoGibibytes) {
+  ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
+  QFile file(dict_);
+  const qint64 sections = file.size();
+  constexpr qint64 kZeros = qint64{1} << 31;
+  ASSERT_TRUE(file.resize(sections + kZeros));
+  const ToolRun info = run_tool({"info", dict_});
+  EXPECT_TRUE(info.out.contains(QString("file size: %1 bytes").arg(sections + kZeros)))
+      << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains(QString("trailing bytes after the last section: %1").arg(kZeros)))
+      << info.out.toStdString();
+}
+
 TEST(DictTool, WrongArgumentsPrintTheUsageAndExitWithTwo) {
   const QStringList cases[] = {
       {},       {"frobnicate"},     {"build"},          {"build", "lexicon.txt"}, {"build", "-o"},

@@ -82,9 +82,9 @@ bool read_unigram(ByteReader *in, DictSummary *summary) {
 
 }  // namespace
 
-DictSummary summarise_dict(const QByteArray &bytes) {
+DictSummary summarise_dict(const QByteArray &bytes, uint64_t file_size) {
   DictSummary summary;
-  summary.file_size = static_cast<uint64_t>(bytes.size());
+  summary.file_size = file_size;
   ByteReader in(bytes);
   bool (*const sections[])(ByteReader *, DictSummary *) = {read_spellings, read_lemma_list,
                                                            read_trie, read_unigram};
@@ -93,6 +93,6 @@ DictSummary summarise_dict(const QByteArray &bytes) {
       return summary;
     ++summary.complete_sections;
   }
-  summary.trailing_bytes = in.remaining();
+  summary.trailing_bytes = in.remaining() + (file_size - static_cast<uint64_t>(bytes.size()));
   return summary;
 }

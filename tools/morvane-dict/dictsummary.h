@@ -33,5 +33,7 @@ struct DictSummary {
   int complete_sections = 0;    // 0 to 4: sections that the file holds in full
 };
 
-// Reads the headers of as many sections as the bytes hold.
-DictSummary summarise_dict(const QByteArray &bytes);
+// Reads the headers of as many sections as the bytes hold: the first bytes
+// of a file of file_size bytes (a file may be larger than a QByteArray can
+// hold), so that sizes are reported as the file is.
+DictSummary summarise_dict(const QByteArray &bytes, uint64_t file_size);

@@ -2,6 +2,8 @@
 // morvane-dict info FILE
 #include <QFile>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "commands.h"
@@ -48,7 +50,9 @@ QString validation_failure(const QString &path) {
     if (dict.open_dict(ime_pinyin::path_to_bytes(path).constData(), ime_pinyin::kSysDictIdStart,
                        ime_pinyin::kSysDictIdEnd))
       return QString();
-    return QStringLiteral("the engine refuses to open it");
+    const std::string report = dict.open_report();
+    return report.empty() ? QStringLiteral("the engine refuses to open it")
+                          : QString::fromStdString(report);
   } catch (const std::string &failure) {
     return QString::fromStdString(failure);
   }
@@ -67,7 +71,16 @@ int run_info(const QStringList &args) {
     standard_error() << "morvane-dict: " << path << " " << QString::fromStdString(problem) << "\n";
     return kExitFailure;
   }
-  const DictSummary summary = summarise_dict(file.readAll());
+  // Mapped rather than read: only the pages that the headers lie on are
+  // read, and a file past the 2 GiB a QByteArray holds keeps its true size.
+  const qint64 size = file.size();
+  const qint64 mapped = std::min<qint64>(size, std::numeric_limits<int>::max());
+  const uchar *data = mapped > 0 ? file.map(0, mapped) : nullptr;
+  const DictSummary summary = summarise_dict(
+      data != nullptr
+          ? QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(mapped))
+          : QByteArray(),
+      static_cast<uint64_t>(size));
   file.close();
 
   QTextStream &out = standard_output();
