@@ -39,12 +39,17 @@ bool open_morvane(const FrontendSettings &settings, const QString &dict_from_bin
     return false;
   }
   const QString problem = user_dict_problem(init.usrDictPath);
-  warning->clear();
+  QStringList warnings;
   if (!problem.isEmpty())
-    *warning = QStringLiteral(
-                   "the user dictionary %1 cannot be written (%2): what is typed is "
-                   "not learned across restarts")
-                   .arg(init.usrDictPath, problem);
+    warnings.append(QStringLiteral("the user dictionary %1 cannot be written (%2): what is typed "
+                                   "is not learned across restarts")
+                        .arg(init.usrDictPath, problem));
+  Morvane::SpellingOptions spelling;
+  spelling.fuzzy = settings.fuzzy;
+  spelling.corrections = settings.corrections;
+  if (!Morvane::SetSpellingOptions(spelling, err))
+    warnings.append(QStringLiteral("fuzzy pinyin and corrections are off: %1").arg(err.getMsg()));
+  *warning = warnings.join(QStringLiteral("; "));
   return true;
 }
 

@@ -14,6 +14,15 @@ int FrontendSettings::clamped_page_size() const {
   return std::clamp(page_size, kMinPageSize, kMaxPageSize);
 }
 
+QStringList listed_names(const QString &comma_separated) {
+  QStringList names;
+  for (const QString &name : comma_separated.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    if (!name.trimmed().isEmpty())
+      names.append(name.trimmed());
+  }
+  return names;
+}
+
 QString default_user_dict() {
   QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
   if (data_home.isEmpty())

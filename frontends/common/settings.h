@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct FrontendSettings {
   static constexpr int kMinPageSize = 1;
@@ -14,10 +15,16 @@ struct FrontendSettings {
   bool punctuation = true;  // Chinese punctuation while in Chinese mode
   QString user_dict;        // empty: default_user_dict()
   QString system_dict;      // empty: the installed system dictionary
+  QStringList fuzzy;        // fuzzy pairs that are on, by name (z=zh, n=l, ...)
+  QStringList corrections;  // slip corrections that are on, by name (ign, uei, ...)
 
   // The page size brought into [kMinPageSize, kMaxPageSize].
   int clamped_page_size() const;
 };
+
+// The names of a comma-separated setting ("z=zh, n=l"), blanks and empty
+// names dropped.
+QStringList listed_names(const QString &comma_separated);
 
 // $XDG_DATA_HOME/morvane/user.dict (~/.local/share when unset), the file the
 // command-line host uses too. The folder is created when missing.

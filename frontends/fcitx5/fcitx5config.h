@@ -22,7 +22,14 @@ FCITX_CONFIGURATION(
     fcitx::Option<std::string> userDict{
         this, "UserDictionary", "User dictionary (empty: $XDG_DATA_HOME/morvane/user.dict)", ""};
     fcitx::Option<std::string> systemDict{this, "SystemDictionary",
-                                          "System dictionary (empty: the installed one)", ""};);
+                                          "System dictionary (empty: the installed one)", ""};
+    fcitx::Option<std::string> fuzzyPairs{
+        this, "FuzzyPairs",
+        "Fuzzy pinyin, comma-separated: z=zh c=ch s=sh n=l r=l f=h an=ang en=eng in=ing "
+        "ian=iang uan=uang",
+        ""};
+    fcitx::Option<std::string> corrections{
+        this, "Corrections", "Slip corrections, comma-separated: ign uei iou uen v", ""};);
 
 // The shared settings record of the stored configuration.
 FrontendSettings to_frontend_settings(const MorvaneFcitxConfig &config);

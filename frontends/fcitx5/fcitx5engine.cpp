@@ -131,6 +131,8 @@ FrontendSettings to_frontend_settings(const MorvaneFcitxConfig &config) {
   settings.punctuation = *config.punctuation;
   settings.user_dict = QString::fromStdString(*config.userDict);
   settings.system_dict = QString::fromStdString(*config.systemDict);
+  settings.fuzzy = listed_names(QString::fromStdString(*config.fuzzyPairs));
+  settings.corrections = listed_names(QString::fromStdString(*config.corrections));
   return settings;
 }
 

@@ -62,12 +62,13 @@ ShareInputState=No
 ADDONS = "dbus,dbusfrontend,keyboard,morvane"
 
 
-def write_config(home, system_dict, user_dict, page_size):
+def write_config(home, system_dict, user_dict, page_size, fuzzy="", corrections=""):
     """The profile, fcitx5's own settings and the addon's; without a system
     dictionary the addon uses its default."""
     home.write("config/fcitx5/profile", PROFILE)
     home.write("config/fcitx5/config", CONFIG)
-    settings = f"PageSize={page_size}\nUserDictionary={user_dict}\n"
+    settings = (f"PageSize={page_size}\nUserDictionary={user_dict}\n"
+                f"FuzzyPairs={fuzzy}\nCorrections={corrections}\n")
     if system_dict:
         settings += f"SystemDictionary={system_dict}\n"
     home.write("config/fcitx5/conf/morvane.conf", settings)

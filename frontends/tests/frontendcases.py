@@ -2,8 +2,11 @@
 """The end-to-end cases both front ends must pass, written once over a small
 driver interface that each framework's test implements:
 
-  start(system_dict=None, user_dict=None)  the framework with the front end;
-                                           returns a client of its input context
+  start(system_dict=None, user_dict=None, fuzzy="", corrections="")
+                                           the framework with the front end, its
+                                           fuzzy pairs and corrections settings
+                                           (comma-separated names); returns a
+                                           client of its input context
   stop() -> bool                           stops the framework; true when it
                                            was still running (had not crashed)
   log()                                    the front end's log so far
@@ -174,6 +177,28 @@ class FrontendCases:
                 self.assertIn(path, self.log())
                 self.assertTrue(self.stop(), self.log())
                 self.running = False
+
+    def test_fuzzy_pinyin_and_corrections_come_from_the_settings(self):
+        # (fuzzy, corrections, letters, the host's options giving the same list)
+        cases = [
+            ("z=zh, n=l", "ign", "zongguo", ["--fuzzy", "z=zh,n=l", "--correct", "ign"]),
+            ("z=zh", "ign", "xign", ["--fuzzy", "z=zh", "--correct", "ign"]),
+            # An unknown name is logged and the engine works without options.
+            ("z=zh,q=x", "", "zongguo", []),
+        ]
+        for fuzzy, corrections, letters, options in cases:
+            with self.subTest(fuzzy=fuzzy, corrections=corrections):
+                client = self.started(fuzzy=fuzzy, corrections=corrections)
+                expected = self.library.candidates(letters, options=options)
+                self.assertTrue(all(client.type(letters)), letters)
+                harness.wait_until(lambda: client.candidates == expected,
+                                   f"candidates {expected} (shown: {client.candidates})")
+                if not options:
+                    self.assertIn("q=x", self.log())
+                self.assertTrue(self.stop(), self.log())
+                self.running = False
+        self.assertEqual(self.library.candidates("zongguo", options=["--fuzzy", "z=zh"])[0],
+                         "中国")
 
     def test_an_unwritable_user_dictionary_is_logged_and_typing_goes_on(self):
         # A file where the folder of the user dictionary should be: the

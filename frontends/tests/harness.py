@@ -139,7 +139,8 @@ class Library:
                      "--page-size", str(page_size)]
         self.env = home.env
 
-    def candidates(self, letters, page=0):
-        out = subprocess.run(self.argv + ["--page", str(page), letters], env=self.env, check=True,
-                             capture_output=True, text=True).stdout
+    def candidates(self, letters, page=0, options=()):
+        """options: more arguments of the host, such as ["--fuzzy", "z=zh"]."""
+        out = subprocess.run(self.argv + list(options) + ["--page", str(page), letters],
+                             env=self.env, check=True, capture_output=True, text=True).stdout
         return json.loads(out.splitlines()[0])["candidates"]

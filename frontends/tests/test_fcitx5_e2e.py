@@ -19,9 +19,10 @@ import frontendcases
 
 
 class Fcitx5EndToEnd(frontendcases.FrontendCases, unittest.TestCase):
-    def start(self, system_dict=None, user_dict=None):
+    def start(self, system_dict=None, user_dict=None, fuzzy="", corrections=""):
         fcitx5client.write_config(self.home, system_dict or self.configured_system_dict,
-                                  user_dict or self.user_dict, frontendcases.PAGE_SIZE)
+                                  user_dict or self.user_dict, frontendcases.PAGE_SIZE, fuzzy,
+                                  corrections)
         self.fcitx = fcitx5client.Fcitx5(self.home, os.environ.get("MORVANE_FCITX5_ADDON_DIR"),
                                          os.environ.get("MORVANE_FCITX5_DATA_DIR"),
                                          os.environ.get("MORVANE_FCITX5_SYSTEM_ADDON_DIR"))

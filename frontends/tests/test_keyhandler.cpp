@@ -240,6 +240,17 @@ TEST(FrontendSettings, PageSizeIsKeptToTheLabels) {
   }
 }
 
+TEST(FrontendSettings, ListedNamesDropBlanksAndEmptyNames) {
+  const std::vector<std::pair<QString, QStringList>> cases = {
+      {"", {}},
+      {"z=zh", {"z=zh"}},
+      {" z=zh , n=l,,an=ang ", {"z=zh", "n=l", "an=ang"}},
+      {", ,", {}},
+  };
+  for (const auto &[setting, names] : cases)
+    EXPECT_EQ(listed_names(setting), names) << setting.toStdString();
+}
+
 TEST(FrontendSettings, DefaultUserDictionaryFollowsXdgDataHome) {
   QTemporaryDir home;
   const QByteArray saved = qgetenv("XDG_DATA_HOME");
