@@ -20,5 +20,11 @@ FrontendSettings read_ibus_settings(const QString &path) {
       file.value(QStringLiteral("ChinesePunctuation"), settings.punctuation).toBool();
   settings.user_dict = file.value(QStringLiteral("UserDictionary")).toString();
   settings.system_dict = file.value(QStringLiteral("SystemDictionary")).toString();
+  // The INI reader splits an unquoted value at its commas into a list.
+  const auto names = [&file](const QString &key) {
+    return listed_names(file.value(key).toStringList().join(QLatin1Char(',')));
+  };
+  settings.fuzzy = names(QStringLiteral("FuzzyPairs"));
+  settings.corrections = names(QStringLiteral("Corrections"));
   return settings;
 }

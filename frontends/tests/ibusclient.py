@@ -15,10 +15,11 @@ import harness  # noqa: E402
 KEY_ESCAPE = 0xFF1B
 
 
-def write_config(home, system_dict, user_dict, page_size):
+def write_config(home, system_dict, user_dict, page_size, fuzzy="", corrections=""):
     """The engine's settings file; without a system dictionary the engine
     uses its default."""
-    settings = f"[General]\nPageSize={page_size}\nUserDictionary={user_dict}\n"
+    settings = (f"[General]\nPageSize={page_size}\nUserDictionary={user_dict}\n"
+                f"FuzzyPairs={fuzzy}\nCorrections={corrections}\n")
     if system_dict:
         settings += f"SystemDictionary={system_dict}\n"
     home.write("config/morvane/ibus.conf", settings)

@@ -19,9 +19,10 @@ import ibusclient
 
 
 class IBusEndToEnd(frontendcases.FrontendCases, unittest.TestCase):
-    def start(self, system_dict=None, user_dict=None):
+    def start(self, system_dict=None, user_dict=None, fuzzy="", corrections=""):
         ibusclient.write_config(self.home, system_dict or self.configured_system_dict,
-                                user_dict or self.user_dict, frontendcases.PAGE_SIZE)
+                                user_dict or self.user_dict, frontendcases.PAGE_SIZE, fuzzy,
+                                corrections)
         self.daemon = ibusclient.IBusDaemon(self.home,
                                             os.environ.get("MORVANE_IBUS_COMPONENT_DIR"))
         return self.daemon.input_context(lambda: "could not be opened" in self.log())
