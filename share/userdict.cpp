@@ -458,6 +458,10 @@ bool UserDict::reload_and_replay(bool may_replace_file) {
 
 void UserDict::apply(const UserDictChange &change) {
   if (change.kind == UserDictChange::kAdd) {
+    // The room that this dictionary made for the lemma (by removals, which
+    // were applied again before it) is made again.
+    if (full_for(change.length) && trailer_.removed_count > 0)
+      drop_removed();
     add_or_update(change.text, change.splids, change.length, change.count, change.time_seconds);
     return;
   }

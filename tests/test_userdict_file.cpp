@@ -368,6 +368,7 @@ struct MergeCase {
   void (*late)(UserDictFixture *fixture, UserDict *dict);
   void (*early)(UserDictFixture *fixture, UserDict *dict);
   void (*check)(UserDictFixture *fixture, UserDict *merged);
+  uint32_t max_lemmas = 0;  // the file's limit; 0: none
 };
 
 LemmaIdType id_of(UserDict *dict, const std::vector<uint16_t> &splids, const std::u16string &text) {
@@ -426,12 +427,32 @@ const MergeCase kMergeCases[] = {
        EXPECT_EQ(id_of(m, sids({"ZhONG", "HUA"}), u"中华"), 0u);
        EXPECT_EQ(m->trailer().removed_count, 1u);
      }},
+    {"room_made_at_the_limit",
+     [](UserDictFixture *, UserDict *d) {
+       EXPECT_NE(d->update_lemma(id_of(d, sids({"NI", "HAO"}), u"你好"), 1, true), 0u);
+     },
+     [](UserDictFixture *f, UserDict *d) {
+       EXPECT_TRUE(d->full_for(1));
+       EXPECT_TRUE(d->remove_lemma(id_of(d, sids({"ZhONG", "HUA"}), u"中华")));
+       EXPECT_TRUE(d->drop_removed());
+       EXPECT_NE(f->add(d, sids({"REN"}), u"人"), 0u);
+       EXPECT_EQ(d->pending_changes().size(), 2u);
+     },
+     [](UserDictFixture *, UserDict *m) {
+       EXPECT_NE(id_of(m, sids({"REN"}), u"人"), 0u);
+       EXPECT_EQ(id_of(m, sids({"ZhONG", "HUA"}), u"中华"), 0u);
+       EXPECT_EQ(frequency_of(m, sids({"NI", "HAO"}), u"你好"), 2);
+       EXPECT_EQ(m->lemma_count(), 3u);
+     },
+     3},
 };
 
 TEST_F(UserDictFileTest, DictionaryLoadedEarlierMergesItsChangesIntoTheNewerFile) {
   for (const MergeCase &test : kMergeCases) {
     SCOPED_TRACE(test.name);
-    write_file(three_lemma_file(current_week()).bytes());
+    FileBuilder builder = three_lemma_file(current_week());
+    builder.trailer.max_lemmas = test.max_lemmas;
+    write_file(builder.bytes());
     UserDict early;
     UserDict late;
     ASSERT_TRUE(open(&early));
@@ -439,7 +460,7 @@ TEST_F(UserDictFileTest, DictionaryLoadedEarlierMergesItsChangesIntoTheNewerFile
     test.late(this, &late);
     ASSERT_TRUE(late.close_dict());
     test.early(this, &early);
-    EXPECT_EQ(early.pending_changes().size(), 1u);
+    EXPECT_FALSE(early.pending_changes().empty());
     ASSERT_TRUE(early.close_dict());
 
     const QByteArray file = file_bytes();
