@@ -92,7 +92,11 @@ uint16_t decoder_lemma_spellings(LemmaIdType id, uint16_t *splids, uint16_t n) {
     return user != nullptr && user->lemma_spelling_ids(id, splids, n, false) == n ? n : 0;
   }
   AtomDictBase *system = decoder_system_dict();
-  return system != nullptr && system->lemma_spelling_ids(id, splids, n, true) == n ? n : 0;
+  if (system == nullptr)
+    return 0;
+  if (system->lemma_spelling_ids(id, splids, n, true) == n)
+    return n;
+  return system->lemma_spelling_ids(id, splids, n, false) == n ? n : 0;
 }
 
 AtomDictBase *decoder_system_dict() {

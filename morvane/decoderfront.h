@@ -62,7 +62,9 @@ uint32_t decoder_candidate_lemmas(uint32_t cand_id, LemmaIdType *ids, uint16_t *
                                   uint32_t max);
 uint32_t decoder_path_spellings(uint16_t *splids, uint16_t *starts, uint32_t max);
 // The full spelling ids of a lemma of n hanzi read as splids (which may hold
-// half ids); writes them over splids and returns n, or 0.
+// half ids); writes them over splids and returns n, or 0. A system lemma that
+// the given spellings do not spell (a candidate of a fuzzy or corrected
+// reading) gets the reading the dictionary holds for it.
 uint16_t decoder_lemma_spellings(LemmaIdType id, uint16_t *splids, uint16_t n);
 AtomDictBase *decoder_system_dict();
 // Null without a decoder or when its user dictionary did not load.

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include "decoderfront.h"
+#include "spellingexpansion.h"
+#include "spellingtrie.h"
 #include "testdict.h"
 
 namespace ime_pinyin {
@@ -104,6 +106,51 @@ TEST_F(DecoderFrontTest, OpenWhileReadyStartsAFreshDecoder) {
   ASSERT_NE(letters, nullptr);
   EXPECT_STREQ(letters, "");
   EXPECT_EQ(decoded_len, 0u);
+}
+
+}  // namespace
+}  // namespace ime_pinyin
+
+namespace ime_pinyin {
+namespace {
+
+// With n=l, lanfang offers 南方 from the changed reading nan fang beside the
+// sentence 兰芳 of the letters as typed: the path's spellings (lan fang) do
+// not spell it, and the reading learnt for it must be its own.
+TEST(DecoderFrontReadings, ACandidateOfAChangedReadingKeepsItsOwnReading) {
+  decoder_close();
+  QTemporaryDir dir;
+  const QString sys_dict = morvane_test::write_test_dict(dir.path(),
+                                                         "兰 900 lan\n"
+                                                         "芳 900 fang\n"
+                                                         "南 500 nan\n"
+                                                         "方 800 fang\n"
+                                                         "兰芳 400 lan fang\n"
+                                                         "南方 300 nan fang\n");
+  ASSERT_TRUE(decoder_open(sys_dict.toUtf8().constData(),
+                           dir.filePath(QStringLiteral("user.dict")).toUtf8().constData()));
+  ASSERT_TRUE(decoder_set_spelling_options(kFuzzyNL));
+  decoder_reset_search();
+  const uint32_t count = decoder_search("lanfang", 7);
+  uint32_t nanfang = 0;
+  for (uint32_t k = 1; k < count && nanfang == 0; ++k) {
+    char16 text[8] = {};
+    if (decoder_get_candidate(k, text, 8) != nullptr && text[0] == u'南' && text[1] == u'方')
+      nanfang = k;
+  }
+  ASSERT_NE(nanfang, 0u);
+  LemmaIdType ids[4];
+  uint16_t ends[4];
+  ASSERT_EQ(decoder_candidate_lemmas(nanfang, ids, ends, 4), 1u);
+  uint16_t splids[4];
+  uint16_t starts[5];
+  ASSERT_EQ(decoder_path_spellings(splids, starts, 4), 2u);
+  SpellingTrie &trie = SpellingTrie::instance();
+  EXPECT_STREQ(trie.spelling_str(splids[0]), "LAN");
+  ASSERT_EQ(decoder_lemma_spellings(ids[0], splids, 2), 2);
+  EXPECT_STREQ(trie.spelling_str(splids[0]), "NAN");
+  EXPECT_STREQ(trie.spelling_str(splids[1]), "FANG");
+  decoder_close();
 }
 
 }  // namespace
