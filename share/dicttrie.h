@@ -18,64 +18,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #include "atomdictbase.h"
 #include "dictdef.h"
 #include "dictlist.h"
+#include "dicttrienodes.h"
+#include "dictverifier.h"
 
 class QIODevice;
 
 namespace ime_pinyin {
 
 class SpellingTrie;
-
-// A node of the first level, the root and its sons, 16 bytes as in the file.
-struct LmaNodeLe0 {
-  uint32_t son_1st_off;   // root: index in the first level of its first son, always 1;
-                          // first-level node: index in the deep nodes of its first son
-  uint32_t homo_1st_off;  // index, in 3-byte entries of the lemma id buffer, of the first
-                          // lemma that ends here
-  uint16_t spl_idx;       // full spelling id leading into this node
-  uint16_t son_num;       // sons, consecutive from son_1st_off, ascending by spl_idx
-  uint16_t homo_num;      // lemmas ending here, consecutive from homo_1st_off
-  uint16_t padding;       // not read
-};
-static_assert(sizeof(LmaNodeLe0) == 16, "first-level nodes are 16-byte file records");
-static_assert(std::is_trivially_copyable<LmaNodeLe0>::value, "read straight from the file");
-
-// A node of the second and deeper levels, 10 bytes as in the file. Its two
-// indexes are 24 bits wide, split into a low 16-bit and a high 8-bit part.
-struct LmaNodeGe1 {
-  uint16_t son_1st_off_l;   // low 16 bits of the index in the deep nodes of the first son
-  uint16_t homo_1st_off_l;  // low 16 bits of the index of the first lemma entry
-  uint16_t spl_idx;         // full spelling id leading into this node
-  uint8_t son_num;          // sons, consecutive from the first son, ascending by spl_idx
-  uint8_t homo_num;         // lemmas ending here, consecutive from the first lemma entry
-  uint8_t son_1st_off_h;    // high 8 bits of the first son index
-  uint8_t homo_1st_off_h;   // high 8 bits of the first lemma entry index
-};
-static_assert(sizeof(LmaNodeGe1) == 10, "deep nodes are 10-byte file records");
-static_assert(std::is_trivially_copyable<LmaNodeGe1>::value, "read straight from the file");
-
-// The 24-bit indexes of a deep node.
-inline uint32_t son_1st_off_of(const LmaNodeGe1 &node) {
-  return (static_cast<uint32_t>(node.son_1st_off_h) << 16) + node.son_1st_off_l;
-}
-inline uint32_t homo_1st_off_of(const LmaNodeGe1 &node) {
-  return (static_cast<uint32_t>(node.homo_1st_off_h) << 16) + node.homo_1st_off_l;
-}
-inline void set_son_1st_off(LmaNodeGe1 *node, uint32_t offset) {
-  node->son_1st_off_l = static_cast<uint16_t>(offset);
-  node->son_1st_off_h = static_cast<uint8_t>(offset >> 16);
-}
-inline void set_homo_1st_off(LmaNodeGe1 *node, uint32_t offset) {
-  node->homo_1st_off_l = static_cast<uint16_t>(offset);
-  node->homo_1st_off_h = static_cast<uint8_t>(offset >> 16);
-}
-
-// Bytes per entry of the lemma id buffer: an id, least significant byte first.
-constexpr uint32_t kLemmaIdSize = 3;
 
 class DictTrie : public AtomDictBase {
  public:
@@ -118,8 +72,11 @@ class DictTrie : public AtomDictBase {
   void flush() override;
   // As lemma_string writes it; 0 before a successful open.
   void fill_hanzi(LpiItem *items, size_t num) const override;
+  // Why the last open refused the file: the problem of the file as a whole,
+  // or "SECTION at byte N: WHAT" for the first check that failed; empty
+  // after a successful open.
+  std::string open_report() const override { return load_failure_.message(); }
   // The lemmas change only when a dictionary is opened.
-  std::string open_report() const override { return report_; }
   DictSnapshot snapshot() const override { return {lemmas_version_, mile_stones_pos_, marks_pos_}; }
   bool unchanged_since(const DictSnapshot &snapshot) const override {
     return snapshot.lemmas_version == lemmas_version_;
@@ -166,10 +123,12 @@ class DictTrie : public AtomDictBase {
   bool loaded() const { return nullptr != root_; }
   // Frees the trie's arrays, and the lemma list when asked.
   void free_dict_data(bool free_dict_list);
+  // Reads the four sections and notes where each begins.
+  bool load_sections(QIODevice *device);
   // Reads the trie section.
   bool load_dict(QIODevice *device);
-  // Checks everything the lookups rely on across the four sections.
-  bool verify_dict(LemmaIdType start_id, LemmaIdType end_id) const;
+  // Fills splid_le0_pos_ once the first level is verified.
+  void index_first_level();
 
   // Entry of the lemma id buffer: 3 bytes, least significant first.
   LemmaIdType lemma_id_at(uint32_t entry) const {
@@ -234,7 +193,8 @@ class DictTrie : public AtomDictBase {
   size_t mark_limit_ = kMaxMarks;             // marks in use at most
   uint16_t mile_stones_pos_ = 1;
   uint32_t lemmas_version_ = 0;  // counts the opens
-  std::string report_;           // why the last open refused the file, when it says
+  DictSections image_ = {};      // the sections' arrays and offsets, for the verifier
+  LoadFailure load_failure_;
 };
 
 }  // namespace ime_pinyin

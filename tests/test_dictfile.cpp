@@ -283,6 +283,7 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
   struct Mutation {
     const char *name;
     std::function<void(DictImage &)> apply;
+    const char *section;  // named first by the refusal
   };
   const Mutation mutations[] = {
       {"start position of the first group not 0",
@@ -290,73 +291,86 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
          for (uint32_t &pos : d.pos)
            pos += 1;
          d.text.insert(d.text.begin(), d.text.front());
-       }},
-      {"group length not a multiple of the lemma length", [](DictImage &d) { d.pos[2] += 1; }},
-      {"ids disagree with positions", [](DictImage &d) { d.ids[1] += 1; }},
+       },
+       "lemma list"},
+      {"group length not a multiple of the lemma length", [](DictImage &d) { d.pos[2] += 1; },
+       "lemma list"},
+      {"ids disagree with positions", [](DictImage &d) { d.ids[1] += 1; }, "lemma list"},
       {"first id 0",
        [](DictImage &d) {
          for (uint32_t &id : d.ids)
            id -= 1;
-       }},
+       },
+       "lemma list"},
       {"ids beyond the range",
        [](DictImage &d) {
          for (uint32_t &id : d.ids)
            id += kSysDictIdEnd;
-       }},
+       },
+       "lemma list"},
       {"ids beyond the score slots",
        [](DictImage &d) {
          d.slot_count = d.ids[8] - 1;
          d.code_index.chop(d.code_index.size() - static_cast<int>(d.slot_count));
-       }},
-      {"single hanzi out of order",
-       [](DictImage &d) { std::swap(d.single_hz[0], d.single_hz[1]); }},
+       },
+       "unigram scores"},
+      {"single hanzi out of order", [](DictImage &d) { std::swap(d.single_hz[0], d.single_hz[1]); },
+       "lemma list"},
       {"reading with an unknown full id",
        [](DictImage &d) {
          d.single_splid[0] = static_cast<uint16_t>(((kFullSplIdStart + d.spelling_count) << 5) |
                                                    (d.single_splid[0] & 31));
-       }},
+       },
+       "lemma list"},
       {"reading with a half id that does not cover it",
        [](DictImage &d) {
          const uint16_t full = d.single_splid[0] >> 5;
          const uint16_t half = d.single_splid[0] & 31;
          d.single_splid[0] = static_cast<uint16_t>((full << 5) | (half == 2 ? 22 : 2));
-       }},
+       },
+       "lemma list"},
       {"reading with half id 31",
-       [](DictImage &d) { d.single_splid[0] = static_cast<uint16_t>(d.single_splid[0] | 31); }},
-      {"lemma hanzi without a reading", [](DictImage &d) { d.text[d.pos[1] - 1] = 0xFFFE; }},
+       [](DictImage &d) { d.single_splid[0] = static_cast<uint16_t>(d.single_splid[0] | 31); },
+       "lemma list"},
+      {"lemma hanzi without a reading", [](DictImage &d) { d.text[d.pos[1] - 1] = 0xFFFE; },
+       "lemma list"},
       {"lemma group out of order",
        [](DictImage &d) {
          std::swap(d.text[d.pos[1]], d.text[d.pos[1] + 2]);
          std::swap(d.text[d.pos[1] + 1], d.text[d.pos[1] + 3]);
-       }},
-      {"root's first son not at 1", [](DictImage &d) { d.le0[0].son_1st_off = 2; }},
-      {"a spelling without a first-level node", [](DictImage &d) { d.le0.pop_back(); }},
+       },
+       "lemma list"},
+      {"root's first son not at 1", [](DictImage &d) { d.le0[0].son_1st_off = 2; }, "trie"},
+      {"a spelling without a first-level node", [](DictImage &d) { d.le0.pop_back(); }, "trie"},
       {"first-level nodes out of order",
-       [](DictImage &d) { std::swap(d.le0[1].spl_idx, d.le0[2].spl_idx); }},
+       [](DictImage &d) { std::swap(d.le0[1].spl_idx, d.le0[2].spl_idx); }, "trie"},
       {"first-level sons outside the deep nodes",
        [](DictImage &d) {
          d.first_level_parent().son_1st_off = static_cast<uint32_t>(d.ge1.size());
-       }},
+       },
+       "trie"},
       {"first-level lemmas outside the id buffer",
        [](DictImage &d) {
          d.le0[1].homo_num = 1;
          d.le0[1].homo_1st_off = static_cast<uint32_t>(d.lemma_ids.size() / 3);
-       }},
+       },
+       "trie"},
       {"deep sons outside the deep nodes",
-       [](DictImage &d) {
-         set_son_1st_off(&d.deep_parent(), static_cast<uint32_t>(d.ge1.size()));
-       }},
+       [](DictImage &d) { set_son_1st_off(&d.deep_parent(), static_cast<uint32_t>(d.ge1.size())); },
+       "trie"},
       {"deep lemmas outside the id buffer",
        [](DictImage &d) {
          d.ge1[0].homo_num = 2;
          set_homo_1st_off(&d.ge1[0], static_cast<uint32_t>(d.lemma_ids.size() / 3 - 1));
-       }},
+       },
+       "trie"},
       {"sons not ascending",
        [](DictImage &d) {
          const LmaNodeLe0 &parent = d.first_level_parent(2);
          std::swap(d.ge1[parent.son_1st_off].spl_idx, d.ge1[parent.son_1st_off + 1].spl_idx);
-       }},
-      {"son with a half id", [](DictImage &d) { d.ge1[0].spl_idx = 2; }},
+       },
+       "trie"},
+      {"son with a half id", [](DictImage &d) { d.ge1[0].spl_idx = 2; }, "trie"},
       {"deep node with two parents",
        [](DictImage &d) {
          const LmaNodeLe0 parent = d.first_level_parent();
@@ -367,9 +381,10 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
              return;
            }
          }
-       }},
-      {"deep node with sons at index 0",
-       [](DictImage &d) { set_son_1st_off(&d.deep_parent(), 0); }},
+       },
+       "trie"},
+      {"deep node with sons at index 0", [](DictImage &d) { set_son_1st_off(&d.deep_parent(), 0); },
+       "trie"},
       {"lemma at the wrong level",
        [](DictImage &d) {
          const uint32_t single = d.ids[0];
@@ -379,7 +394,8 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
              return;
            }
          }
-       }},
+       },
+       "trie"},
       {"lemma range running into longer lemmas",
        [](DictImage &d) {
          // The last first-level lemmas are followed by those of the second level.
@@ -389,11 +405,12 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
              last = &node;
          }
          last->homo_num += 1;
-       }},
+       },
+       "trie"},
       {"lemma id outside the list",
-       [](DictImage &d) { d.set_lemma_id(d.lemma_ids.size() / 3 - 1, d.ids[8]); }},
+       [](DictImage &d) { d.set_lemma_id(d.lemma_ids.size() / 3 - 1, d.ids[8]); }, "trie"},
       {"top lemma count not below the buffer length",
-       [](DictImage &d) { d.top_lemma_num = static_cast<uint32_t>(d.lemma_ids.size()); }},
+       [](DictImage &d) { d.top_lemma_num = static_cast<uint32_t>(d.lemma_ids.size()); }, "trie"},
   };
 
   ASSERT_TRUE(open(DictImage::parse(good_).bytes())) << "taking apart and back loses nothing";
@@ -402,8 +419,55 @@ TEST_F(DictFileTest, BrokenInvariantsAreRefused) {
     mutation.apply(image);
     ASSERT_NE(image.bytes(), good_) << mutation.name;
     EXPECT_FALSE(open(image.bytes())) << mutation.name;
+    EXPECT_EQ(dict_.open_report().rfind(std::string(mutation.section) + " at byte ", 0), 0u)
+        << mutation.name << ": " << dict_.open_report();
     expect_empty();
   }
+}
+
+// The refusal names the first check that failed by its section and the byte
+// of the file where the broken field lies.
+TEST_F(DictFileTest, RefusalNamesTheSectionAndTheByte) {
+  const DictImage good = DictImage::parse(good_);
+  const uint64_t list_start = static_cast<uint64_t>(good.spellings.size());
+  const uint64_t trie_start =
+      list_start + 76 + 4 * uint64_t{good.single_hz.size()} + 2 * uint64_t{good.text.size()};
+  const uint64_t first_level = trie_start + 16;
+  const uint64_t deep = first_level + 16 * uint64_t{good.le0.size()};
+  const uint64_t scores = deep + 10 * uint64_t{good.ge1.size()} + good.lemma_ids.size();
+  const auto damaged = [&good](const std::function<void(DictImage &)> &damage) {
+    DictImage d = good;
+    damage(d);
+    return d.bytes();
+  };
+  struct Case {
+    const char *name;
+    QByteArray file;
+    std::string failure_begins;
+  };
+  const Case cases[] = {
+      {"lemma list cut short", good_.left(static_cast<int>(list_start) + 50),
+       "lemma list at byte " + std::to_string(list_start) + ":"},
+      {"root's first son", damaged([](DictImage &d) { d.le0[0].son_1st_off = 2; }),
+       "trie at byte " + std::to_string(first_level) + ": first-level node 0"},
+      {"first-level node out of order",
+       damaged([](DictImage &d) { std::swap(d.le0[1].spl_idx, d.le0[2].spl_idx); }),
+       "trie at byte " + std::to_string(first_level + 16) + ": first-level node 1"},
+      {"deep node with a half id", damaged([](DictImage &d) { d.ge1[0].spl_idx = 2; }),
+       "trie at byte " + std::to_string(deep) + ": deep node 0"},
+      {"ids without a score", damaged([](DictImage &d) {
+         d.slot_count = d.ids[8] - 1;
+         d.code_index.chop(d.code_index.size() - static_cast<int>(d.slot_count));
+       }),
+       "unigram scores at byte " + std::to_string(scores) + ":"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_FALSE(open(test.file));
+    EXPECT_EQ(dict_.open_report().rfind(test.failure_begins, 0), 0u) << dict_.open_report();
+  }
+  ASSERT_TRUE(open(good_));
+  EXPECT_EQ(dict_.open_report(), "") << "a successful open clears the last refusal";
 }
 
 // The image with its runs of deep sons stored in reverse order but for the
