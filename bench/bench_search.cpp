@@ -11,13 +11,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "benchsupport.h"
@@ -70,7 +74,7 @@ class Engine {
     Morvane::InitArg init;
     init.enablePinyin = true;
     init.sysDictPath = g_sys_dict;
-    init.usrDictPath = dir_.filePath(QStringLiteral("user.dict"));
+    init.usrDictPath = user_dict_path();
     Morvane::Error err;
     if (!Morvane::Initialize(init, err)) {
       std::fprintf(stderr, "%s\n", qPrintable(err.getMsg()));
@@ -93,6 +97,8 @@ class Engine {
     in.spelling = letters;
     return Morvane::SearchByPinyin(in, out_, err_);
   }
+
+  QString user_dict_path() const { return dir_.filePath(QStringLiteral("user.dict")); }
 
  private:
   QTemporaryDir dir_;
@@ -176,6 +182,58 @@ void BM_Composing(benchmark::State &state) {
   commits.report(state, "commit_");
 }
 
+// The user dictionary's delayed write-back, as the call that carries it: the
+// query's second candidate picked and the rest committed teach the user
+// dictionary a text, and once the engine's delay (2 s after the last
+// change) has passed, the next call, a key, is timed (write_key_), then the
+// same key again (key_), both after the same unrelated search. A write-back
+// that does not change the file fails the benchmark.
+void BM_WriteBack(benchmark::State &state) {
+  Engine engine;
+  CallTimes write_keys, keys;
+  Morvane::ComposeInArg in;
+  in.imeType = 1;
+  in.pageCandsSize = 10;
+  Morvane::CompositionOutArg out;
+  Morvane::Error err;
+  auto set_open = [&](const QString &letters) {
+    in.spelling = letters;
+    return Morvane::SetOpenSpelling(in, out, err);
+  };
+  auto file_stamp = [&] {
+    const QFileInfo file(engine.user_dict_path());
+    return std::make_pair(file.size(), file.lastModified());
+  };
+  bool ok = true;
+  size_t next = 0;
+  for (auto _ : state) {
+    const QString &learnt = g_queries[next++ % g_queries.size()];
+    const QString &key = g_queries[next % g_queries.size()].left(1);
+    in.candIndex = 1;
+    ok &= set_open(learnt) && Morvane::PickCandidate(in, out, err);
+    if (out.committedText.isEmpty())
+      ok &= Morvane::CommitComposition(in, out, err);
+    ok &= set_open(QStringLiteral("e")) && Morvane::CancelComposition(in, out, err);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const auto before = file_stamp();
+    write_keys.time([&] { ok &= set_open(key); });
+    if (file_stamp() == before) {
+      state.SkipWithError("the delayed write-back did not change the user dictionary");
+      return;
+    }
+    ok &= Morvane::CancelComposition(in, out, err) && set_open(QStringLiteral("e")) &&
+          Morvane::CancelComposition(in, out, err);
+    keys.time([&] { ok &= set_open(key); });
+    ok &= Morvane::CancelComposition(in, out, err);
+    if (!ok) {
+      state.SkipWithError(qPrintable(err.getMsg()));
+      return;
+    }
+  }
+  write_keys.report(state, "write_key_");
+  keys.report(state, "key_");
+}
+
 void BM_SpecialInput(benchmark::State &state, const char *letters) {
   Engine engine;
   const QString query = QString::fromLatin1(letters);
@@ -252,6 +310,8 @@ int main(int argc, char **argv) {
       ->ArgName("page")
       ->Arg(10);
   benchmark::RegisterBenchmark("Composing", BM_Composing);
+  // Each iteration waits out the engine's write-back delay.
+  benchmark::RegisterBenchmark("WriteBack", BM_WriteBack)->Iterations(8);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
   benchmark::RegisterBenchmark("Special/initials_zgrm", BM_SpecialInput, "zgrm");
   benchmark::RegisterBenchmark("Special/letters_39", BM_SpecialInput,
