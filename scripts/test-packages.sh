@@ -15,7 +15,8 @@ sudo_cmd=()
 # neither through the build tools' variables nor through those the front
 # ends' end-to-end tests take for a build tree.
 unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH LD_LIBRARY_PATH MORVANE_SYSTEM_DICT MORVANE_CLI \
-  MORVANE_FCITX5_ADDON_DIR MORVANE_FCITX5_DATA_DIR MORVANE_FCITX5_SYSTEM_ADDON_DIR
+  MORVANE_FCITX5_ADDON_DIR MORVANE_FCITX5_DATA_DIR MORVANE_FCITX5_SYSTEM_ADDON_DIR \
+  MORVANE_IBUS_COMPONENT_DIR
 
 echo "-- build (tests skipped: the test command runs them on its own build)"
 DEB_BUILD_OPTIONS="nocheck noautodbgsym" DEB_BUILD_PROFILES=nocheck \
@@ -64,12 +65,14 @@ grep -qx "Morvane_DIR:PATH=/usr/lib/.*/cmake/Morvane" "$scratch/example/CMakeCac
 cmake --build "$scratch/example" >/dev/null
 "$scratch/example/morvane-example" zhongguo | grep -q "candidates: 中国"
 
-echo "-- the front ends end to end: fcitx5 loads the installed addon from its own folders"
-/usr/bin/python3 frontends/tests/test_fcitx5_e2e.py >"$out.fcitx5.log" 2>&1 || {
-  cat "$out.fcitx5.log"
-  exit 1
-}
-tail -n 1 "$out.fcitx5.log"
+echo "-- the front ends end to end: fcitx5 and ibus-daemon find them in their own folders"
+for frontend in fcitx5 ibus; do
+  /usr/bin/python3 "frontends/tests/test_${frontend}_e2e.py" >"$out.$frontend.log" 2>&1 || {
+    cat "$out.$frontend.log"
+    exit 1
+  }
+  echo "$frontend: $(grep -E '^Ran [0-9]+ tests' "$out.$frontend.log"), $(tail -n 1 "$out.$frontend.log")"
+done
 
 echo "-- purge, then no file of the packages is left"
 files=$(for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$deb" | tar -t; done | sed 's|^\./|/|' | sort -u)
