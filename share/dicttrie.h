@@ -33,7 +33,7 @@ class SpellingTrie;
 
 class DictTrie : public AtomDictBase {
  public:
-  static constexpr size_t kMaxMileStones = 100;
+  static constexpr size_t kMaxMileStones = 200;
   static constexpr size_t kMaxMarks = 600;
   // Spelling options extend every span by several spellings; the decoder then
   // widens the room for partial matches by this factor (set_wide_room).
