@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Counts words and adjacent word pairs and triples in HTML documentation.
+"""Counts words and adjacent word pairs and triples in documentation or sentences.
 
-Reads the HTML files under the given folders, keeps the text of each block
-(paragraph, heading, list item, table cell ...), cuts it into runs of hanzi
-(U+4E00..U+9FFF), segments each run with jieba, and counts words, pairs and
-triples of adjacent words inside each run.
+A source is a folder of HTML pages or a text file. Of the HTML files under a
+folder it keeps the text of each block (paragraph, heading, list item, table
+cell ...); of a text file each line is a block, and of a tab-separated line
+its last field (the sentence of an `ID<TAB>LANG<TAB>SENTENCE` line). With
+--t2s the blocks are converted to simplified hanzi first. Each block is cut
+into runs of hanzi (U+4E00..U+9FFF), each run is segmented with jieba, and
+words, pairs and triples of adjacent words inside each run are counted.
 
 Every page repeats the same navigation and footer blocks, so within one
-source folder each distinct block counts once.
+source each distinct block counts once.
 
 Output, sorted by length of the n-gram, then count (descending), then text:
 
@@ -26,6 +29,7 @@ import html.parser
 import logging
 import os
 import re
+import subprocess
 import sys
 
 HANZI_RUN = re.compile(r"[\u4e00-\u9fff]+")
@@ -90,19 +94,41 @@ def page_blocks(path):
     return collector.blocks
 
 
-def distinct_blocks(folder):
-    """The distinct text blocks of all HTML pages under folder, in path order."""
-    seen = set()
-    blocks = []
+def html_blocks(folder):
+    """The text blocks of all HTML pages under folder, in path order."""
     paths = []
     for root, _, files in os.walk(folder):
         paths.extend(os.path.join(root, name) for name in files if name.endswith(".html"))
     for path in sorted(paths):
-        for block in page_blocks(path):
-            if block not in seen:
-                seen.add(block)
-                blocks.append(block)
-    return blocks
+        yield from page_blocks(path)
+
+
+def text_blocks(path):
+    """The lines of a text file, each the last field of a tab-separated line."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            block = line.rstrip("\n").rsplit("\t", 1)[-1].strip()
+            if block:
+                yield block
+
+
+def to_simplified(blocks):
+    """Converts the blocks with opencc's traditional-to-simplified table, one
+    block a line."""
+    result = subprocess.run(["opencc", "-c", "t2s.json"], input="\n".join(blocks) + "\n",
+                            capture_output=True, text=True, encoding="utf-8", check=True)
+    converted = result.stdout.split("\n")[:len(blocks)]
+    if len(converted) != len(blocks):
+        sys.exit(f"opencc: {len(converted)} lines for {len(blocks)} blocks")
+    return converted
+
+
+def distinct_blocks(source, simplify):
+    """The distinct text blocks of one source, in reading order."""
+    blocks = list(html_blocks(source) if os.path.isdir(source) else text_blocks(source))
+    if simplify:
+        blocks = to_simplified(blocks)
+    return list(dict.fromkeys(blocks))
 
 
 def count_ngrams(runs, cut):
@@ -120,9 +146,12 @@ def count_ngrams(runs, cut):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("folders", nargs="+", help="folders of HTML pages, one per source")
+    parser.add_argument("sources", nargs="+",
+                        help="folders of HTML pages or text files, one per source")
     parser.add_argument("--output", required=True)
     parser.add_argument("--min-count", type=int, default=3)
+    parser.add_argument("--t2s", action="store_true",
+                        help="convert the text to simplified hanzi before counting")
     parser.add_argument("--source-note", default="", help="one line naming the sources")
     args = parser.parse_args()
 
@@ -130,8 +159,8 @@ def main():
     jieba.setLogLevel(logging.WARNING)
 
     runs = []
-    for folder in args.folders:
-        for block in distinct_blocks(folder):
+    for source in args.sources:
+        for block in distinct_blocks(source, args.t2s):
             runs.extend(HANZI_RUN.findall(block))
     # Without the HMM, jieba only cuts into words of its list and single hanzi.
     counts = count_ngrams(runs, lambda run: jieba.lcut(run, HMM=False))

@@ -2,19 +2,24 @@
 # SPDX-License-Identifier: MIT
 """Builds the text lexicon that the dictionary tool compiles.
 
-Input: the word-frequency list of the segmenter (lines `WORD FREQ TAG`).
+Input: the word-frequency list of the segmenter (lines `WORD FREQ TAG`), the
+subtitle word frequencies and dictionary of the lexicon package, and corpus
+counts of count_corpus.py.
 Output: `TEXT FREQ SYL1 SYL2 ...` lines (see README.md), sorted by text, then
 syllables.
 
 Steps:
-  1. keep words of 1 to 8 hanzi (U+4E00..U+9FFF) that simplified-Chinese
-     conversion leaves unchanged (drops traditional-only entries), after
+  1. take the words of 1 to 8 hanzi (U+4E00..U+9FFF) of the word list, after
      bounding the frequencies that misdecoded text gave some hanzi;
-  2. read every word in context with the annotator (annotate.mjs);
-  3. give each hanzi one lemma per reading, the reading's share estimated
-     from how often the words use it, weighted by the words' frequencies, and
-     kept above a floor taken from the word list alone (--single-list-floor);
-  4. keep all single hanzi and the most frequent words up to --max-lemmas.
+  2. mix the relative frequencies of all sources with a weight per source
+     and order (single hanzi, words, corpus pairs and triples; --weight);
+  3. drop texts that simplified-Chinese conversion changes (traditional-only
+     entries) and read every text in context with the annotator
+     (annotate.mjs), adding the dictionary's readings of a word it lists
+     without the annotator's reading;
+  4. give each hanzi one lemma per reading, the reading's share estimated
+     from how often the words use it, weighted by the words' frequencies;
+  5. keep all single hanzi and the most frequent words up to --max-lemmas.
 
 Everything is integer arithmetic and sorted with total orders, so the same
 inputs give byte-identical output.
@@ -129,6 +134,38 @@ def annotate(texts, mode):
     return readings
 
 
+def read_dictionary_readings(path):
+    """Returns {text: {reading, ...}} of the dictionary entries of the lexicon
+    package (`TRAD SIMP [PIN1 YIN2] /gloss/` lines) whose simplified text is
+    2 to 8 hanzi, a reading being the syllables without tones, ü written v."""
+    entry = re.compile(r"^\S+ (\S+) \[([^\]]+)\] /")
+    readings = collections.defaultdict(set)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            match = entry.match(line)
+            if not match or not HANZI_RUN.fullmatch(match.group(1)) or len(match.group(1)) < 2:
+                continue
+            syllables = [re.sub(r"[1-5]$", "", s.lower()).replace("u:", "v")
+                         for s in match.group(2).split()]
+            if plain_reading(match.group(1), syllables):
+                readings[match.group(1)].add(" ".join(syllables))
+    return readings
+
+
+def checked_readings(readings, dictionary):
+    """Returns {text: [reading, ...]}: the annotator's reading, and where the
+    dictionary lists the word without that reading, the dictionary's readings
+    as well (长得 zhang de beside the annotator's chang de, 还给 huan gei,
+    大城市 da cheng shi beside dai cheng shi)."""
+    checked = {}
+    for text, syllables in readings.items():
+        reading = " ".join(syllables)
+        listed = dictionary.get(text, set())
+        extra = sorted(listed) if listed and reading not in listed else []
+        checked[text] = [reading] + extra
+    return checked
+
+
 def plain_reading(text, syllables):
     return len(syllables) == len(text) and all(SYLLABLE.fullmatch(s) for s in syllables)
 
@@ -197,7 +234,8 @@ def weakest_part(text, words):
 
 
 def select_words(words, word_list, readings, budget):
-    """Keeps the most frequent multi-hanzi words within the budget.
+    """Keeps the most frequent multi-hanzi words whose lines (one per reading
+    of readings) fit in the budget.
 
     Most of the word list's tail shares its least frequency. Among words of
     the same frequency, those whose parts are frequent (weakest_part) come
@@ -214,17 +252,39 @@ def select_words(words, word_list, readings, budget):
     multi = [text for text in readings if len(text) > 1]
     multi.sort(key=lambda t: (-words[t], -weakest_part(t, words),
                               -rarest_hanzi_weight(t, usage_weight), t))
-    return multi[:max(0, budget)]
+    kept = []
+    for text in multi:
+        budget -= len(readings[text])
+        if budget < 0:
+            break
+        kept.append(text)
+    return kept
+
+
+def read_subtitle_counts(path):
+    """Returns {word: count} from the subtitle word list of the lexicon package
+    (a JavaScript module whose template string holds `WORD<TAB>COUNT<TAB>FILMS`
+    lines), for the hanzi-only words of 1 to 8 hanzi."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    first, last = text.find("`"), text.rfind("`")
+    if first < 0 or last <= first:
+        sys.exit(f"{path}: no word list in a template string")
+    counts = collections.Counter()
+    for line in text[first + 1:last].splitlines():
+        fields = line.strip().split("\t")
+        if len(fields) == 3 and fields[1].isdigit() and HANZI_RUN.fullmatch(fields[0]):
+            counts[fields[0]] += int(fields[1])
+    return counts
 
 
 def read_corpus_counts(path):
-    """Returns (word counts, pair/triple counts, corpus word total).
+    """Returns ({1: words, 2: pairs, 3: triples}, corpus word total).
 
     N-grams are keyed by their text; n-grams of different segmentations with
     the same text add up.
     """
-    unigrams = collections.Counter()
-    phrases = {2: collections.Counter(), 3: collections.Counter()}
+    grams = {n: collections.Counter() for n in (1, 2, 3)}
     total = 0
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -236,69 +296,103 @@ def read_corpus_counts(path):
             count, _, gram = line.rstrip("\n").partition("\t")
             parts = gram.split(" ")
             text = "".join(parts)
-            if len(parts) == 1:
-                unigrams[text] += int(count)
-            elif HANZI_RUN.fullmatch(text):
-                phrases[len(parts)][text] += int(count)
+            if HANZI_RUN.fullmatch(text):
+                grams[len(parts)][text] += int(count)
     if total <= 0:
         sys.exit(f"{path}: no word total in the header")
-    return unigrams, phrases, total
+    return grams, total
 
 
-def merge_corpus(words, corpus, args):
-    """Lifts word frequencies by corpus counts and adds phrases.
+# Every source is a distribution: a count is divided by its source's word
+# total and multiplied by this scale and the weight (in percent).
+SCALE = 10**9
+ORDERS = ("single", "word", "pair", "triple")
 
-    With W the total of the word list and C that of the corpus words, weights
-    in percent, and a corpus count scaled by W / C:
-      - a word of two or more hanzi gets the larger of its list frequency and
-        corpus_weight % of its scaled count, so the corpus lifts technical
-        words but never sinks an everyday word it lacks (北京 stays above 背景);
-      - a single hanzi gets (100 - single_corpus_weight) % of its list
-        frequency + single_corpus_weight % of its scaled count, so technical
-        prose may also sink it (它 above 他, 号 above 好);
-      - a pair or triple counted at least its minimum adds phrase_weight % of
-        its scaled count.
-    Integer division; lemmas that end at 0 are left out.
+
+def mix_sources(sources, weights, orders):
+    """Returns {text: freq}, the weighted sum of the sources' relative
+    frequencies over the given orders.
+
+    sources maps a name to (counts by order, word total); a text of the order
+    "single" is one hanzi, of "word" two or more hanzi counted as one token,
+    of "pair" and "triple" the joined text of two or three adjacent tokens.
+    The weight of (source, order) is in percent; a missing one is 0.
     """
-    unigrams, phrases, corpus_total = corpus
-    list_total = sum(words.values())
-    single = args.single_corpus_weight
-    merged = collections.Counter()
-    for text in set(words) | set(unigrams):
-        listed = words[text] * corpus_total
-        counted = unigrams[text] * list_total
-        if len(text) == 1:
-            merged[text] = ((100 - single) * listed + single * counted) // (100 * corpus_total)
-        else:
-            merged[text] = max(100 * listed, args.corpus_weight * counted) // (100 * corpus_total)
-    minimum = {2: args.pair_min_count, 3: args.triple_min_count}
-    for n, counts in phrases.items():
-        for text, count in counts.items():
-            if count >= minimum[n]:
-                merged[text] += args.phrase_weight * count * list_total // (100 * corpus_total)
-    return collections.Counter({t: f for t, f in merged.items() if f > 0})
+    mixed = collections.Counter()
+    for name in sorted(sources):
+        grams, total = sources[name]
+        for order in orders:
+            weight = weights.get((name, order), 0)
+            if weight:
+                for text, count in grams[order].items():
+                    mixed[text] += weight * count * SCALE // (100 * total)
+    return mixed
+
+
+def by_order(unigrams, phrases=None):
+    """Splits token counts into the orders "single" and "word"; phrases are
+    {2: pairs, 3: triples}."""
+    phrases = phrases or {}
+    return {
+        "single": {t: c for t, c in unigrams.items() if len(t) == 1},
+        "word": {t: c for t, c in unigrams.items() if len(t) > 1},
+        "pair": phrases.get(2, {}),
+        "triple": phrases.get(3, {}),
+    }
+
+
+def read_sources(args, word_list):
+    """Returns {name: (counts by order, word total)} of every source given."""
+    sources = {"list": (by_order(word_list), sum(word_list.values()))}
+    if args.subtitles:
+        subtitles = read_subtitle_counts(args.subtitles)
+        sources["subtitles"] = (by_order(subtitles), sum(subtitles.values()))
+    for spec in args.counts:
+        name, _, path = spec.partition("=")
+        grams, total = read_corpus_counts(path)
+        sources[name] = (by_order(grams[1], grams), total)
+    return sources
+
+
+def parse_weights(specs, names):
+    """Returns {(source, order): percent} from SOURCE.ORDER=PERCENT specs."""
+    weights = {}
+    for spec in specs:
+        key, _, value = spec.partition("=")
+        name, _, order = key.partition(".")
+        if name not in names or order not in ORDERS or not value.isdigit():
+            sys.exit(f"bad weight {spec!r}: SOURCE.ORDER=PERCENT with SOURCE one of"
+                     f" {', '.join(sorted(names))} and ORDER one of {', '.join(ORDERS)}")
+        weights[(name, order)] = int(value)
+    return weights
 
 
 def build(args):
-    words = word_list = drop_mojibake(read_word_list(args.word_list))
-    if args.corpus_counts:
-        words = merge_corpus(words, read_corpus_counts(args.corpus_counts), args)
+    word_list = drop_mojibake(read_word_list(args.word_list))
+    sources = read_sources(args, word_list)
+    weights = parse_weights(args.weight, sources)
+    words = mix_sources(sources, weights, ("single", "word"))
+    # Corpus phrases are a step of their own: a pair or triple of adjacent
+    # words becomes a lemma of its joined text (or lifts the word of that
+    # text), so that a word-pair model can be measured with and without them.
+    words.update(mix_sources(sources, weights, ("pair", "triple")))
+    words = collections.Counter({t: f for t, f in words.items() if f > 0})
     texts = simplified_only(sorted(words))
     context = annotate(texts, "context")
     readings = {t: s for t, s in context.items() if plain_reading(t, s)}
 
     singles = single_hanzi_lemmas(words, readings, args.single_floor, args.alone_share)
-    if args.single_list_floor:
-        # The technical corpus hardly has 我, 你, 吗 or 再, so merging it sinks
-        # them so far that a two-hanzi word (卧室) beats 我 + 是. Each reading
-        # keeps at least the given percent of what the word list alone gives it.
-        listed = single_hanzi_lemmas(word_list, readings, args.single_floor, args.alone_share)
-        for key, freq in singles.items():
-            singles[key] = max(freq, args.single_list_floor * listed.get(key, 0) // 100)
-    kept = select_words(words, word_list, readings, args.max_lemmas - len(singles))
+    dictionary = read_dictionary_readings(args.dictionary) if args.dictionary else {}
+    checked = checked_readings(readings, dictionary)
+    for text, options in checked.items():
+        for reading in options[1:]:
+            for hanzi, syllable in zip(text, reading.split()):
+                singles.setdefault((hanzi, syllable), args.single_floor)
+    kept = select_words(words, word_list, checked, args.max_lemmas - len(singles))
     lemmas = collections.Counter(singles)
     for text in kept:
-        lemmas[(text, " ".join(readings[text]))] += words[text]
+        for reading in checked[text]:
+            lemmas[(text, reading)] += words[text]
     return lemmas
 
 
@@ -344,21 +438,16 @@ def main():
                         help="least frequency of a single-hanzi reading")
     parser.add_argument("--alone-share", type=int, default=50,
                         help="percent of a hanzi's own frequency given to its reading alone")
-    parser.add_argument("--corpus-counts", help="counts of count_corpus.py to merge in")
-    parser.add_argument("--corpus-weight", type=int, default=0,
-                        help="percent of its scaled corpus count that a word of two or more"
-                        " hanzi gets if that is more than its list frequency")
-    parser.add_argument("--single-corpus-weight", type=int, default=0,
-                        help="percent of a single hanzi's frequency taken from the corpus")
-    parser.add_argument("--single-list-floor", type=int, default=0,
-                        help="least percent of what the word list alone gives a single-hanzi"
-                        " reading that it keeps after the corpus is merged in")
-    parser.add_argument("--phrase-weight", type=int, default=0,
-                        help="percent of a phrase's scaled corpus count it gets as frequency")
-    parser.add_argument("--pair-min-count", type=int, default=3,
-                        help="least corpus count of a word pair to become a lemma")
-    parser.add_argument("--triple-min-count", type=int, default=3,
-                        help="least corpus count of a word triple to become a lemma")
+    parser.add_argument("--subtitles", help="the subtitle word list of the lexicon package")
+    parser.add_argument("--counts", action="append", default=[], metavar="NAME=PATH",
+                        help="counts of count_corpus.py, the source named NAME")
+    parser.add_argument("--weight", action="append", default=[], metavar="SOURCE.ORDER=PERCENT",
+                        help="weight of a source's relative frequencies for one order"
+                        " (single, word, pair, triple); the sources are list, subtitles"
+                        " and the names of --counts; a weight not given is 0")
+    parser.add_argument("--dictionary",
+                        help="the dictionary of the lexicon package, whose readings are added"
+                        " to a word it lists without the annotator's reading")
     parser.add_argument("--source-note", default="",
                         help="one line naming the sources and versions, for the header")
     args = parser.parse_args()

@@ -160,9 +160,9 @@ TEST_F(CliTest, FuzzyAndCorrectOptionsReachTheEngineOfSearchAndRepl) {
   } cases[] = {
       {{"search", "--fuzzy", "z=zh", "--batch", "-"}, "zongguo\n", 0, "中国\n", ""},
       {{"search", "--fuzzy", "n=l", "--fuzzy", "an=ang", "--batch", "-"},
-       "zhanhu\n",
+       "nanqiu\n",
        0,
-       "账户\n",
+       "篮球\n",
        ""},
       {{"search", "--correct", "ign,v", "--batch", "-"}, "xvan\n", 0, "选\n", ""},
       {{"search", "--fuzzy", "z=zh,q=x", "nihao"}, "", 1, "", "\"q=x\""},

@@ -93,7 +93,7 @@ TEST_F(SpellingOptionsTest, EachOptionFindsTheOtherReading) {
       {{"in=ing"}, {}, "xin", "星", false},      {{"ian=iang"}, {}, "xian", "想", false},
       {{"uan=uang"}, {}, "zhuan", "装", false},  {{}, {"ign"}, "xign", "星", false},
       {{}, {"uei"}, "guei", "贵", false},        {{}, {"iou"}, "liou", "六", false},
-      {{}, {"uen"}, "luen", "论", false},        {{}, {"v"}, "jvn", "军", true},
+      {{}, {"uen"}, "luen", "论", false},        {{}, {"v"}, "jvn", "均", true},
       {{}, {"v"}, "xvan", "选", true},
   };
   for (const Case &c : cases) {
