@@ -122,7 +122,8 @@ TEST_F(DictToolTest, InfoDescribesADamagedFileAndFails) {
   const ToolRun info = run_tool({"info", dict_});
   EXPECT_EQ(info.exit_code, 1);
   EXPECT_TRUE(info.out.contains("sections complete: 3 of 4")) << info.out.toStdString();
-  EXPECT_TRUE(info.out.contains("valid: no")) << info.out.toStdString();
+  // The first check that fails, with its section and byte.
+  EXPECT_TRUE(info.out.contains("valid: no (unigram scores at byte ")) << info.out.toStdString();
   EXPECT_EQ(run_tool({"lookup", dict_, "zhong"}).exit_code, 1);
 }
 

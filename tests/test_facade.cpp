@@ -153,6 +153,25 @@ TEST_F(FacadeTest, InitializeReportsBothPathsWhenTheEngineDoesNotOpen) {
   EXPECT_EQ(err.getMsg(), QStringLiteral("curr type pinyin engine uninitialized"));
 }
 
+// A damaged system dictionary: the message names the first check it fails,
+// with its section and byte.
+TEST_F(FacadeTest, InitializeNamesTheFirstCheckADamagedDictionaryFails) {
+  const QString system_dict = morvane_test::write_test_dict(dir_.path(), kTwentyFiveLexicon);
+  QFile file(system_dict);
+  ASSERT_TRUE(file.resize(file.size() - 1));
+  Morvane::InitArg init;
+  init.enablePinyin = true;
+  init.sysDictPath = system_dict;
+  init.usrDictPath = user_dict_;
+  Error err;
+  EXPECT_FALSE(Morvane::Initialize(init, err));
+  const QStringList lines = err.getMsg().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << err.getMsg().toStdString();
+  EXPECT_TRUE(
+      lines[1].startsWith(QStringLiteral("sys_dict %1 unigram scores at byte ").arg(system_dict)))
+      << lines[1].toStdString();
+}
+
 uint32_t load_u32(const QByteArray &bytes, int offset) {
   uint32_t value = 0;
   std::memcpy(&value, bytes.constData() + offset, sizeof value);
