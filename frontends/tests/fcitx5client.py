@@ -162,10 +162,13 @@ class InputContext:
         harness.drain()
         return bool(taken)
 
+    def release(self, keysym, state=0):
+        self.key(keysym, state, release=True)
+
     def press(self, keysym, state=0):
         """Press and release; true when the press was taken."""
         taken = self.key(keysym, state)
-        self.key(keysym, state, release=True)
+        self.release(keysym, state)
         return taken
 
     def type(self, text):

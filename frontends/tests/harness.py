@@ -33,14 +33,16 @@ def installed_system_dict():
                           check=True, capture_output=True, text=True).stdout.strip()
 
 
-def wait_until(predicate, what):
-    """Runs the GLib main loop until predicate() is true."""
+def wait_until(predicate, what, idle_sleep=0.002):
+    """Runs the GLib main loop until predicate() is true, sleeping idle_sleep
+    seconds whenever nothing is pending (0: spin, for measurements)."""
     context = GLib.MainContext.default()
     deadline = time.monotonic() + ANSWER_BOUND_SECONDS
     while not predicate():
         if time.monotonic() > deadline:
             raise AssertionError(f"no answer: {what}")
-        context.iteration(False) or time.sleep(0.002)
+        if not context.iteration(False) and idle_sleep:
+            time.sleep(idle_sleep)
 
 
 def drain():

@@ -96,6 +96,7 @@ class InputContext:
         self.candidates = []
         # The engine hands IBus one page at a time and pages itself.
         self.shows_page_buttons = False
+        self.panel_updates = 0
         self.ic.connect("commit-text", lambda _ic, text: self.commits.append(text.get_text()))
         self.ic.connect("update-preedit-text", self._on_preedit)
         self.ic.connect("hide-preedit-text", lambda _ic: self._set_preedit(""))
@@ -132,16 +133,20 @@ class InputContext:
     def _on_table(self, _ic, table, visible):
         count = table.get_number_of_candidates() if visible else 0
         self.candidates = [table.get_candidate(i).get_text() for i in range(count)]
+        self.panel_updates += 1
 
     def key(self, keysym, state=0):
         taken = self.ic.process_key_event(keysym, 0, state)
         harness.drain()
         return bool(taken)
 
+    def release(self, keysym, state=0):
+        self.key(keysym, state | IBus.ModifierType.RELEASE_MASK)
+
     def press(self, keysym, state=0):
         """Press and release; true when the press was taken."""
         taken = self.key(keysym, state)
-        self.key(keysym, state | IBus.ModifierType.RELEASE_MASK)
+        self.release(keysym, state)
         return taken
 
     def type(self, text):
