@@ -216,6 +216,15 @@ class ReplTest : public testing::Test {
     return result;
   }
 
+  // Escape leaves: status 0, and the terminal as it was.
+  void leave_with_escape() {
+    repl_->type("\x1b");
+    const int status = repl_->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_settings_restored();
+  }
+
   void expect_settings_restored() {
     const struct termios now = repl_->settings();
     EXPECT_EQ(now.c_lflag, initial_.c_lflag);
@@ -255,11 +264,7 @@ TEST_F(ReplJobControlTest, StopGivesTheTerminalBackAndContinueRedrawsInRawMode) 
   repl_->type("guo");
   ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: zhongguo\n1.")))
       << repl_->recent_screen().toStdString();
-  repl_->type("\x1b");
-  const int status = repl_->wait_exit();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  expect_settings_restored();
+  ASSERT_NO_FATAL_FAILURE(leave_with_escape());
 }
 
 TEST_F(ReplTest, EveryKeyRedrawsTheWindowAndDigitsPick) {
@@ -292,11 +297,7 @@ TEST_F(ReplTest, EveryKeyRedrawsTheWindowAndDigitsPick) {
   ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: 你好中国abc")))
       << repl_->recent_screen().toStdString();
 
-  repl_->type("\x1b");
-  const int status = repl_->wait_exit();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  expect_settings_restored();
+  ASSERT_NO_FATAL_FAILURE(leave_with_escape());
 }
 
 // The digit that labels text on the last candidate line of the screen, or 0.
