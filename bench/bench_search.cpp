@@ -182,6 +182,48 @@ void BM_Composing(benchmark::State &state) {
   commits.report(state, "commit_");
 }
 
+// Composes every query with the second candidate of each page until it
+// commits, as a user who corrects the engine would: the user dictionary
+// learns one lemma or more per query.
+bool learn_queries() {
+  Morvane::ComposeInArg in;
+  in.imeType = 1;
+  in.pageCandsSize = 10;
+  Morvane::CompositionOutArg out;
+  Morvane::Error err;
+  for (const QString &query : g_queries) {
+    in.spelling = query;
+    if (!Morvane::SetOpenSpelling(in, out, err))
+      return false;
+    while (out.committedText.isEmpty()) {
+      in.candIndex = out.page.totalCandsSize > 1 ? 1 : 0;
+      if (!Morvane::PickCandidate(in, out, err))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Typing every prefix, as Typing does, over a user dictionary that learned
+// the queries: what learned lemmas cost the lookups.
+void BM_TypingLearned(benchmark::State &state) {
+  Engine engine;
+  if (!learn_queries()) {
+    state.SkipWithError("the queries could not be composed");
+    return;
+  }
+  CallTimes times;
+  size_t next = 0;
+  for (auto _ : state) {
+    const QString &query = g_queries[next++ % g_queries.size()];
+    for (int len = 1; len <= query.size(); ++len) {
+      const QString prefix = query.left(len);
+      times.time([&] { benchmark::DoNotOptimize(engine.search(prefix)); });
+    }
+  }
+  times.report(state);
+}
+
 // The user dictionary's delayed write-back, as the call that carries it: the
 // query's second candidate picked and the rest committed teach the user
 // dictionary a text, and once the engine's delay (2 s after the last
@@ -310,6 +352,7 @@ int main(int argc, char **argv) {
       ->ArgName("page")
       ->Arg(10);
   benchmark::RegisterBenchmark("Composing", BM_Composing);
+  benchmark::RegisterBenchmark("Typing/learned", BM_TypingLearned);
   // Each iteration waits out the engine's write-back delay.
   benchmark::RegisterBenchmark("WriteBack", BM_WriteBack)->Iterations(8);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);

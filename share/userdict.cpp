@@ -713,15 +713,57 @@ int32_t UserDict::first_candidate(const UserDictKey &key) const {
   return first;
 }
 
+namespace {
+
+// Up to 8 letters in one word, the first in the highest byte, 0 after the
+// last: a prefix sorts right before the letters that extend it.
+uint64_t packed_letters(const char *letters, uint16_t n) {
+  uint64_t packed = 0;
+  for (uint16_t i = 0; i < kMaxLemmaLen; ++i)
+    packed = (packed << 8) | (i < n ? static_cast<uint8_t>(letters[i]) : 0);
+  return packed;
+}
+
+}  // namespace
+
+const std::vector<uint64_t> &UserDict::letter_index() const {
+  if (letter_index_version_ == lemmas_version_)
+    return letter_index_;
+  letter_index_.clear();
+  for (uint32_t position = 0; position < trailer_.record_count; ++position) {
+    if (offsets_[position] & kUserDictRemovedFlag)
+      continue;
+    const Lemma lemma = lemma_at(position);
+    char letters[kMaxLemmaLen];
+    for (uint16_t i = 0; i < lemma.length; ++i)
+      letters[i] = letter_of(lemma.splids[i]);
+    letter_index_.push_back(packed_letters(letters, lemma.length));
+  }
+  std::sort(letter_index_.begin(), letter_index_.end());
+  letter_index_version_ = lemmas_version_;
+  return letter_index_;
+}
+
 bool UserDict::begins_longer_lemma(const UserDictKey &key, bool letters_only) const {
+  char letters[kMaxLemmaLen];
+  for (uint16_t i = 0; i < key.length; ++i)
+    letters[i] = key_letter(key, i);
+  const uint64_t prefix = packed_letters(letters, key.length);
+  const uint64_t last =
+      prefix | (key.length == kMaxLemmaLen ? 0 : ~uint64_t{0} >> (8 * key.length));
+  const std::vector<uint64_t> &index = letter_index();
+  const auto longer = std::upper_bound(index.begin(), index.end(), prefix);
+  if (longer == index.end() || *longer > last)
+    return false;
+  if (letters_only)
+    return true;
   for (uint16_t length = key.length + 1; length <= kMaxLemmaLen; ++length) {
     for (uint32_t position = static_cast<uint32_t>(lower_bound(key, length));
          position < trailer_.record_count; ++position) {
       const Lemma lemma = lemma_at(position);
       if (lemma.length != length || !key_is_prefix(lemma, key))
         break;
-      if ((offsets_[position] & kUserDictRemovedFlag) == 0 &&
-          (letters_only || ids_begin_with_key(lemma, key)))
+      if ((offsets_[position] & kUserDictRemovedFlag) == 0 && ids_begin_with_key(lemma, key))
         return true;
     }
   }

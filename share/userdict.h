@@ -281,6 +281,10 @@ class UserDict : public AtomDictBase {
   // True when a lemma of more hanzi than the key begins with the key's
   // letters, and with its spelling ids too unless letters_only.
   bool begins_longer_lemma(const UserDictKey &key, bool letters_only) const;
+  // The first letters of every lemma held, packed (packed_letters), sorted;
+  // rebuilt when the lemmas changed. One search of it tells whether a longer
+  // lemma begins with a key's letters.
+  const std::vector<uint64_t> &letter_index() const;
   size_t collect_items(const uint16_t *splids, uint16_t n, LpiItem *items, size_t max,
                        bool *need_more);
   // Reloads when another UserDict wrote the file since this one loaded it.
@@ -324,6 +328,8 @@ class UserDict : public AtomDictBase {
   uint32_t loaded_record_bytes_ = 0;  // lemma area bytes that the file holds
   UserDictFileStamp loaded_stamp_;    // the file as last loaded or written
   std::vector<UserDictChange> pending_;
+  mutable std::vector<uint64_t> letter_index_;
+  mutable uint64_t letter_index_version_ = ~uint64_t{0};
   bool read_only_ = false;
   std::string report_;
   char *file_path_ = nullptr;  // owned copy of the path
