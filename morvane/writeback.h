@@ -40,8 +40,7 @@ class DelayedWriteBack {
     pending_ = false;
     if (user == nullptr)
       return false;
-    user->flush();
-    if (user->state() > ime_pinyin::kUserDictClean)
+    if (!user->write_changes())
       note_change(now);
     return true;
   }

@@ -579,6 +579,15 @@ void UserDict::flush() {
   clear_caches();
 }
 
+bool UserDict::write_changes() {
+  if (state_ == kUserDictClosed)
+    return false;
+  std::lock_guard<QMutex> lock(g_user_dict_mutex);
+  const bool written = write_back();
+  clear_caches();
+  return written;
+}
+
 void UserDict::raise_state(UserDictState state) {
   ++lemmas_version_;
   if (state_ < state)

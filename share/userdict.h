@@ -187,6 +187,9 @@ class UserDict : public AtomDictBase {
   size_t total_lemma_count() override;
   void set_others_total(size_t count) override;
   void flush() override;
+  // Writes the changes back without loading the file again, as a running
+  // host does now and then; false when they stay in memory, still dirty.
+  bool write_changes();
   void fill_hanzi(LpiItem *items, size_t num) const override;
   // Milestones are not used: a lookup matches the whole key every time.
   DictSnapshot snapshot() const override { return {lemmas_version_, 0, 0}; }
