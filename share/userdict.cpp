@@ -1034,17 +1034,30 @@ LemmaIdType UserDict::add_or_update(const char16 *lemma_str, const uint16_t *spl
   const uint32_t size = user_dict_record_size(lemma_len);
   if (full_for(lemma_len))
     return 0;
-  if (spare_lemmas_ == 0 || spare_bytes_ < size) {
-    flush();  // writes back and reloads, which renews the spare room
-    if (state_ == kUserDictClosed)
-      return 0;
-  }
+  // Room runs out in memory only: the arrays grow, and the new lemmas wait
+  // for the next write-back like any other change.
+  if ((spare_lemmas_ == 0 || spare_bytes_ < size) && !grow_room(size))
+    return 0;
   const LemmaIdType id = append_lemma(lemma_str, splids, lemma_len, count, time_seconds);
   if (id == 0)
     return 0;
   queue_sync(id);
   record(UserDictChange::kAdd, lemma_of_id(id), count, 0, false, time_seconds);
   return id;
+}
+
+bool UserDict::grow_room(uint32_t size) {
+  const uint64_t entries = uint64_t{trailer_.record_count} + spare_lemmas_ + kUserDictSpareLemmas;
+  const uint32_t more_bytes = std::max(size, kUserDictSpareBytes);
+  const uint64_t bytes = uint64_t{trailer_.record_bytes} + spare_bytes_ + more_bytes;
+  // Arrays that grew before one failed stay larger; the counts stay as they were.
+  if (!resize_array(&lemmas_, bytes) || !resize_array(&offsets_, entries) ||
+      !resize_array(&predicts_, entries) || !resize_array(&scores_, entries) ||
+      !resize_array(&ids_, entries) || !resize_array(&offsets_by_id_, entries))
+    return false;
+  spare_lemmas_ += kUserDictSpareLemmas;
+  spare_bytes_ += more_bytes;
+  return true;
 }
 
 bool UserDict::full_for(uint16_t lemma_len) const {

@@ -56,8 +56,8 @@ constexpr uint32_t kUserDictOffsetMask = 0x7FFFFFFF;
 constexpr int64_t kUserDictEpoch = 1229904000;
 constexpr int64_t kUserDictWeekSeconds = 604800;
 constexpr uint32_t kUserDictMaxFreq = 65535;
-// Room that each load leaves for appended lemmas before a flush is needed:
-// 32 records of the largest size.
+// Room that each load leaves for appended lemmas, and by which the arrays
+// grow in memory when it runs out: 32 records of the largest size.
 constexpr uint32_t kUserDictSpareLemmas = 32;
 constexpr uint32_t kUserDictSpareBytes = 1088;
 // Bytes of a lemma record of n hanzi: flag byte, n, n spelling ids, n code units.
@@ -306,6 +306,9 @@ class UserDict : public AtomDictBase {
   static uint32_t pack_score(int64_t time_seconds, uint16_t frequency);
   LemmaIdType append_lemma(const char16 *lemma_str, const uint16_t *splids, uint16_t n,
                            uint16_t count, int64_t time_seconds);
+  // Room in memory for kUserDictSpareLemmas more lemmas and at least size
+  // more lemma bytes; false when memory runs out.
+  bool grow_room(uint32_t size);
   uint32_t text_order_position(const Lemma &lemma) const;
   void queue_sync(LemmaIdType id);
   LemmaIdType update_at(int32_t position, int16_t delta_count, bool selected, int64_t time_seconds);

@@ -341,23 +341,25 @@ TEST_F(UserDictFileTest, WriteBackStartsWhereTheStateSays) {
   }
 }
 
-TEST_F(UserDictFileTest, ThirtyThirdAddedLemmaFlushesFirst) {
+// Adds past the room a load leaves (32 lemmas) grow the arrays in memory:
+// nothing is written before the write-back, and then every lemma is.
+TEST_F(UserDictFileTest, AddsPastTheSpareRoomWaitForTheWriteBack) {
   UserDict dict;
   ASSERT_TRUE(open(&dict));
   const std::vector<uint16_t> ba = sids({"BA"});
-  for (char16_t i = 0; i < 32; ++i)
+  constexpr char16_t kAdds = 3 * ime_pinyin::kUserDictSpareLemmas + 5;
+  for (char16_t i = 0; i < kAdds; ++i)
     ASSERT_NE(add(&dict, ba, std::u16string(1, static_cast<char16_t>(u'一' + i))), 0u);
-  EXPECT_EQ(file_bytes(), kEmptyFile) << "nothing is written before the spare room runs out";
-
-  const ime_pinyin::LemmaIdType id = add(&dict, ba, u"八");
-  EXPECT_EQ(id, kFirstId + 32);
-  EXPECT_EQ(trailer_of(file_bytes()).record_count, 32u) << "the first 32 were flushed";
-  EXPECT_EQ(text_of(&dict, id), u"八");
+  EXPECT_EQ(file_bytes(), kEmptyFile) << "nothing is written before the write-back";
+  EXPECT_EQ(text_of(&dict, kFirstId + kAdds - 1), std::u16string(1, u'一' + kAdds - 1));
   ASSERT_TRUE(dict.close_dict());
 
   const QByteArray file = file_bytes();
-  EXPECT_EQ(trailer_of(file).record_count, 33u) << "the 33rd is written at close";
+  EXPECT_EQ(trailer_of(file).record_count, kAdds);
   EXPECT_EQ(static_cast<uint64_t>(file.size()), expected_size(trailer_of(file)));
+  UserDict reloaded;
+  ASSERT_TRUE(open(&reloaded));
+  EXPECT_EQ(reloaded.lemma_count(), kAdds);
 }
 
 // Two dictionaries load the same file; the later one writes back first, so

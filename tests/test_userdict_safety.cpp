@@ -33,7 +33,7 @@ namespace {
 using ime_pinyin::LemmaIdType;
 using ime_pinyin::UserDict;
 
-constexpr uint32_t kWordsBefore = 40;  // more than one load's spare room: several write-backs
+constexpr uint32_t kWordsBefore = 40;  // more than the spare room of one load: the arrays grow
 constexpr uint32_t kWordsAfter = 5;
 
 QByteArray file_bytes(const QString &path) {
