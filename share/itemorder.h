@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "dictdef.h"
@@ -66,11 +67,16 @@ void select_smallest(LpiItem *first, LpiItem *middle, LpiItem *last, Order order
 }
 
 // Sorts [first, last) just far enough that [first, middle) holds, in order,
-// what a sort of the whole range would put there.
+// what a sort of the whole range would put there. A short prefix, such as
+// the first page of a list, is selected by insertion: most items are then
+// refused by one comparison, where a heap costs a few per item.
 template <typename Order>
 void sort_prefix(LpiItem *first, LpiItem *middle, LpiItem *last, Order order) {
+  constexpr std::ptrdiff_t kInsertionPrefix = 32;
   if (middle == last)
     std::sort(first, last, order);
+  else if (middle - first <= kInsertionPrefix)
+    select_smallest(first, middle, last, order);
   else
     std::partial_sort(first, middle, last, order);
 }
