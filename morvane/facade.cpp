@@ -52,9 +52,10 @@ bool Initialize(const InitArg &arg, Error &err) {
       const QByteArray sys_dict = ime_pinyin::path_to_bytes(arg.sysDictPath);
       g_pinyinInited = ime_pinyin::decoder_open(sys_dict.constData(), usr_dict.constData());
       // The engine opens without a user dictionary that does not load, or
-      // with a fresh one in place of a damaged one; the log says which.
+      // with a fresh one in place of a damaged one: the user's words are not
+      // in use, so the log says so whether or not isDebug is set.
       const std::string user_report = ime_pinyin::decoder_user_dict_report();
-      if (g_isDebug && !user_report.empty())
+      if (!user_report.empty())
         QMessageLogger().warning().noquote()
             << "user dictionary" << arg.usrDictPath << QString::fromStdString(user_report);
       if (!g_pinyinInited) {

@@ -302,7 +302,7 @@ bool UserDict::prepare_file(bool may_change) {
   if (validate_file(file_path_, &problem))
     return true;
   if (problem.foreign_spellings) {
-    report_ = problem.text + "; the file is kept as it is, and opened without it";
+    report_ = problem.text + "; the file is kept as it is and not used";
     return false;
   }
   report_ = "is not a valid user dictionary (" + problem.text + ")";

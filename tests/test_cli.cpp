@@ -14,6 +14,7 @@
 
 #include "testpaths.h"
 #include "toolrun.h"
+#include "userdict_fixture.h"
 
 namespace {
 
@@ -122,6 +123,28 @@ TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
   EXPECT_EQ(second.value(QLatin1String("srcSpelling")).toString(), QStringLiteral("zhongguo"));
   EXPECT_EQ(second.value(QLatin1String("candidates")).toArray().first().toString(),
             QStringLiteral("中国"));
+}
+
+// A user dictionary made with another system dictionary: the search answers
+// without it, says why on standard error, and leaves the file as it was.
+TEST_F(CliTest, UserDictionaryOfAnotherSpellingTableIsNamedOnStandardError) {
+  userdict_test::FileBuilder builder;
+  const uint32_t offset = builder.add({4000}, u"中");
+  builder.offsets = {offset};
+  builder.predicts = {offset};
+  builder.scores = {userdict_test::score_word(userdict_test::current_week(), 1)};
+  builder.trailer.total_freq = 1;
+  const QByteArray foreign = builder.bytes();
+  write_file(QStringLiteral("user.dict"), foreign);
+  const ToolRun result = run({QStringLiteral("search"), QStringLiteral("nihao")});
+  EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
+  EXPECT_TRUE(result.out.contains(QStringLiteral("srcSpelling: nihao")));
+  EXPECT_TRUE(result.err.contains(QStringLiteral("spelling id 4000")) &&
+              result.err.contains(QStringLiteral("kept as it is and not used")))
+      << result.err.toStdString();
+  QFile file(dir_.filePath(QStringLiteral("user.dict")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), foreign);
 }
 
 TEST_F(CliTest, EngineErrorGoesToStandardErrorWithStatusOne) {

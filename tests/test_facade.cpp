@@ -332,7 +332,7 @@ class RetryTest : public FacadeTest, public testing::WithParamInterface<bool> {
 
 // A user dictionary made with another system dictionary (its spelling ids
 // are past this one's table) is not damaged: the engine opens without it,
-// leaves it byte for byte, and the debug log says why.
+// leaves it byte for byte, and the log says why.
 TEST_F(RetryTest, UserDictionaryOfAnotherSpellingTableIsKeptAndLogged) {
   userdict_test::FileBuilder builder;
   const uint32_t offset = builder.add({430}, u"啊");
@@ -346,7 +346,7 @@ TEST_F(RetryTest, UserDictionaryOfAnotherSpellingTableIsKeptAndLogged) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(foreign), foreign.size());
   }
-  open(kTwentyFiveLexicon, true);
+  open(kTwentyFiveLexicon, false);  // logged without isDebug too
   EXPECT_EQ(search(QStringLiteral("a"), 5, 0).totalCandsSize, 25u);
   Morvane::Destroy();
   QFile file(user_dict_);
