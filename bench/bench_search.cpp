@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,14 @@ class CallTimes {
     call();
     const auto end = std::chrono::steady_clock::now();
     samples_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+
+  void add(const CallTimes &other) {
+    samples_.insert(samples_.end(), other.samples_.begin(), other.samples_.end());
+  }
+  void add_value(double us) { samples_.push_back(us); }
+  double max() const {
+    return samples_.empty() ? 0 : *std::max_element(samples_.begin(), samples_.end());
   }
 
   // Counters median_us, p99_us and calls, their names after prefix.
@@ -224,15 +233,17 @@ void BM_TypingLearned(benchmark::State &state) {
   times.report(state);
 }
 
-// The user dictionary's delayed write-back, as the call that carries it: the
+// The user dictionary's delayed write-back, as the keys typed around it: the
 // query's second candidate picked and the rest committed teach the user
-// dictionary a text, and once the engine's delay (2 s after the last
-// change) has passed, the next call, a key, is timed (write_key_), then the
-// same key again (key_), both after the same unrelated search. A write-back
-// that does not change the file fails the benchmark.
+// dictionary a text; a thread of the library writes it back 2 s after that
+// change, while a key is typed every state.range(0) ms for 3 s (10 ms: keys
+// without a pause; 100 ms: a fast typist). Every key is timed (key_); the
+// slowest of each iteration is the one that came while the write was under
+// way, if one did (slowest_key_). A user dictionary that did not change in
+// the 3 s fails the benchmark.
 void BM_WriteBack(benchmark::State &state) {
   Engine engine;
-  CallTimes write_keys, keys;
+  CallTimes keys, slowest;
   Morvane::ComposeInArg in;
   in.imeType = 1;
   in.pageCandsSize = 10;
@@ -250,30 +261,33 @@ void BM_WriteBack(benchmark::State &state) {
   size_t next = 0;
   for (auto _ : state) {
     const QString &learnt = g_queries[next++ % g_queries.size()];
-    const QString &key = g_queries[next % g_queries.size()].left(1);
+    const QString &typed = g_queries[next % g_queries.size()];
+    const auto before = file_stamp();
     in.candIndex = 1;
     ok &= set_open(learnt) && Morvane::PickCandidate(in, out, err);
     if (out.committedText.isEmpty())
       ok &= Morvane::CommitComposition(in, out, err);
-    ok &= set_open(QStringLiteral("e")) && Morvane::CancelComposition(in, out, err);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    const auto before = file_stamp();
-    write_keys.time([&] { ok &= set_open(key); });
+    CallTimes window;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+    for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
+      const QString letters = typed.left(1 + k % typed.size());
+      window.time([&] { ok &= set_open(letters); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    }
+    ok &= Morvane::CancelComposition(in, out, err);
     if (file_stamp() == before) {
       state.SkipWithError("the delayed write-back did not change the user dictionary");
       return;
     }
-    ok &= Morvane::CancelComposition(in, out, err) && set_open(QStringLiteral("e")) &&
-          Morvane::CancelComposition(in, out, err);
-    keys.time([&] { ok &= set_open(key); });
-    ok &= Morvane::CancelComposition(in, out, err);
     if (!ok) {
       state.SkipWithError(qPrintable(err.getMsg()));
       return;
     }
+    keys.add(window);
+    slowest.add_value(window.max());
   }
-  write_keys.report(state, "write_key_");
   keys.report(state, "key_");
+  slowest.report(state, "slowest_key_");
 }
 
 void BM_SpecialInput(benchmark::State &state, const char *letters) {
@@ -353,8 +367,12 @@ int main(int argc, char **argv) {
       ->Arg(10);
   benchmark::RegisterBenchmark("Composing", BM_Composing);
   benchmark::RegisterBenchmark("Typing/learned", BM_TypingLearned);
-  // Each iteration waits out the engine's write-back delay.
-  benchmark::RegisterBenchmark("WriteBack", BM_WriteBack)->Iterations(8);
+  // Each iteration types for 3 s across the engine's write-back.
+  benchmark::RegisterBenchmark("WriteBack", BM_WriteBack)
+      ->ArgName("key_ms")
+      ->Arg(10)
+      ->Arg(100)
+      ->Iterations(6);
   benchmark::RegisterBenchmark("Initialize", BM_Initialize);
   benchmark::RegisterBenchmark("Special/initials_zgrm", BM_SpecialInput, "zgrm");
   benchmark::RegisterBenchmark("Special/letters_39", BM_SpecialInput,

@@ -167,7 +167,7 @@ void Composition::commit_parts(const std::vector<CommitPart> &parts, const PageR
     bring_to_front(learned, text, letters);
   const ime_pinyin::UserDict *user = ime_pinyin::decoder_user_dict();
   if (user != nullptr && user->state() > ime_pinyin::kUserDictClean)
-    delayed_write_back().note_change(DelayedWriteBack::Clock::now());
+    note_learning_change();
   predictions_ = predict_following(text);
   answer_predictions(page, out);
   out->committedText = text;

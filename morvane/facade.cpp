@@ -94,7 +94,6 @@ bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) 
         break;
       }
       try {
-        internal::write_back_if_due();
         run_pinyin_search(inArg, outArg);
       } catch (const std::string &failure) {
         err.setMsg(QString::fromStdString(failure));

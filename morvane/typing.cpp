@@ -9,7 +9,6 @@
 #include "composition.h"
 #include "morvane.h"
 #include "pinyinsearch.h"
-#include "writeback.h"
 
 namespace Morvane {
 namespace {
@@ -39,7 +38,6 @@ bool run_typing_call(const ComposeInArg &inArg, CompositionOutArg &outArg, Error
   const PageRequest page{inArg.pageCandsSize, inArg.pageIndex};
   QString message;
   try {
-    internal::write_back_if_due();
     CompositionOutArg answer;
     if (!operation(internal::composition(), page, &answer, &message)) {
       err.setMsg(message);

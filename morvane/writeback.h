@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The user dictionary written back while the engine runs, not only at
-// Destroy: once learning changed it, the first exported call at least
-// kWriteBackDelay after the last change writes it, and only while no
-// composition holds lemma ids that a reload could renumber. So a crash
-// loses at most the learning of the seconds before the last call, and a
-// burst of commits costs one write. Not exported.
+// Destroy: once learning changed it, it is written kWriteBackDelay after the
+// last change, by a thread of the library between the host's calls, and only
+// while no composition holds lemma ids. So a crash loses at most the learning
+// of the last seconds, a burst of commits costs one write, and no call waits
+// for the disk unless it comes while a write is under way. Not exported.
 #pragma once
 
 #include <chrono>
@@ -45,6 +45,7 @@ class DelayedWriteBack {
     return true;
   }
 
+  bool pending() const { return pending_; }
   // Forgets what is pending, as when the engine closes (which writes anyway).
   void reset() { pending_ = false; }
 
@@ -53,10 +54,12 @@ class DelayedWriteBack {
   Clock::time_point last_change_;
 };
 
-// The one write-back schedule of the process.
+// The one write-back schedule of the process; the caller holds the call lock.
 DelayedWriteBack &delayed_write_back();
-// At the start of an exported call: writes back when due and no pick is held.
-void write_back_if_due();
+// Learning changed the user dictionary (the caller holds the call lock):
+// a thread of the library writes it back once the change is
+// kWriteBackDelay old. Without that thread, the changes wait for Destroy.
+void note_learning_change();
 
 }  // namespace internal
 }  // namespace Morvane

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <ostream>
 #include <vector>
@@ -23,6 +26,9 @@ using Morvane::Error;
 const QByteArray kLexicon =
     "的 1000000 de\n中国人 900 zhong guo ren\n中国 800 zhong guo\n中 700 zhong\n种 300 zhong\n"
     "国人 500 guo ren\n国 600 guo\n过 400 guo\n人 600 ren\n任 300 ren\n人民 500 ren min\n";
+
+// How long a test waits for the engine to write its user dictionary.
+constexpr int kFileWaitMs = 20000;
 
 enum class Step { kType, kPick, kUndo, kCommit, kCancel };
 
@@ -186,6 +192,18 @@ TEST_F(LearningTest, ComposedTextComesFirstAfterDestroyAndInitialize) {
   Morvane::Destroy();
   open();
   EXPECT_EQ(type("zhongguoren").page.candidates.value(0).toStdString(), "种过任");
+}
+
+// The engine writes what it learned by itself, soon after the last commit,
+// while it stays open.
+TEST_F(LearningTest, LearnedTextReachesTheFileWithoutDestroy) {
+  const qint64 empty_size = QFileInfo(init_.usrDictPath).size();
+  CompositionOutArg out = pick(pick(type("zhongguoren"), "种"), "过");
+  ASSERT_EQ(pick(out, "任").committedText.toStdString(), "种过任");
+  QDeadlineTimer deadline(kFileWaitMs);
+  while (QFileInfo(init_.usrDictPath).size() == empty_size && !deadline.hasExpired())
+    QThread::msleep(50);
+  EXPECT_GT(QFileInfo(init_.usrDictPath).size(), empty_size);
 }
 
 TEST_F(LearningTest, CommitShowsWhatFollowsAndAPickedPredictionCommits) {
