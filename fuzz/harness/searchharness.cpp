@@ -4,7 +4,8 @@
 // bundled dictionary; each line also drives one typing call (a pick, an
 // undo, a commit ...) whose answer must keep its promises. The same letters also go through a
 // decoder over the small dictionary: the harness's own copy of the engine, whose process-wide
-// tables are apart from those inside the shared library.
+// tables are apart from those inside the shared library. The first line searches without
+// spelling options, the later ones with every fuzzy pair and correction on, in both.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -17,6 +18,7 @@
 #include "morvane/morvane.h"
 #include "scratchfiles.h"
 #include "searchcheck.h"
+#include "spellingexpansion.h"
 
 namespace morvane_fuzz {
 namespace {
@@ -55,6 +57,20 @@ MatrixSearch &small_decoder() {
   return decoder;
 }
 
+// Turns every fuzzy pair and correction on or off in both engines.
+void set_spelling_options(bool all) {
+  Morvane::SpellingOptions options;
+  if (all) {
+    options.fuzzy = Morvane::AvailableFuzzyPairs();
+    options.corrections = Morvane::AvailableCorrections();
+  }
+  Morvane::Error err;
+  if (!Morvane::SetSpellingOptions(options, err))
+    fail_check("the spelling options are refused", err.getMsg().toUtf8());
+  if (!small_decoder().set_spelling_options(all ? ime_pinyin::kAllSpellingOptions : 0))
+    fail_check("the small decoder refuses the spelling options");
+}
+
 // Searches as the exported layer does: a failed check costs the last letter.
 void search_small(const QByteArray &letters, int page_size, int page_index) {
   MatrixSearch &decoder = small_decoder();
@@ -91,7 +107,10 @@ Outcome run_search_input(const uint8_t *data, size_t size) {
   in.pageIndex = static_cast<signed char>(byte_at(1));
   const QList<QByteArray> lines = input.mid(2).split('\n').mid(0, kMaxSearches);
   Outcome outcome = Outcome::kAccepted;
-  for (const QByteArray &line : lines) {
+  for (int k = 0; k < lines.size(); ++k) {
+    const QByteArray &line = lines.at(k);
+    if (k < 2)
+      set_spelling_options(k == 1);
     search_small(line, in.pageCandsSize, in.pageIndex);
     in.spelling = QString::fromLatin1(line);
     Morvane::SearchOutArg out;
