@@ -158,7 +158,9 @@ inline bool DictVerifier::check_deep_node(uint32_t index, uint32_t cursor) {
   // read ahead in the file. Node 0, when reached, is a first son.
   if (node.spl_idx < kFullSplIdStart || node.spl_idx > max_splid_)
     return refuse_spelling({true, index}, node.spl_idx, ", not a full id of the table");
-  if (!check_node_lemmas(homo_1st_off_of(node), node.homo_num, level, {true, index}))
+  // Most deep nodes end no lemma; their lemma index is not even read.
+  if (0 != node.homo_num &&
+      !check_node_lemmas(homo_1st_off_of(node), node.homo_num, level, {true, index}))
     return false;
   if (0 == node.son_num)
     return true;
