@@ -90,7 +90,11 @@ class Fcitx5:
         self.process = harness.Process(argv, env, home.path("fcitx5.log"))
         self.bus = dbus.bus.BusConnection(home.env["DBUS_SESSION_BUS_ADDRESS"],
                                           mainloop=DBusGMainLoop())
-        harness.wait_until(self._ready, "fcitx5 on the session bus")
+        try:
+            harness.wait_until(self._ready, "fcitx5 on the session bus")
+        except AssertionError:
+            self.stop()
+            raise
 
     def _ready(self):
         if not self.process.running():

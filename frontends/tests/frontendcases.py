@@ -58,6 +58,8 @@ class FrontendCases:
         self.home.close()
 
     def started(self, **kwargs):
+        """The framework's client; when no client comes, the framework is
+        stopped before the failure is reported."""
         client = self.start(**kwargs)
         self.running = True
         return client

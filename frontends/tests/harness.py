@@ -15,8 +15,9 @@ import time
 from gi.repository import GLib
 
 # How long to wait for an answer before the test fails. Nothing is measured:
-# a healthy run gets every answer in milliseconds.
-ANSWER_BOUND_SECONDS = 10
+# a healthy run gets every answer in milliseconds, a loaded machine may take
+# seconds.
+ANSWER_BOUND_SECONDS = 30
 
 
 def require_program(name):
@@ -93,6 +94,22 @@ class Process:
 
     def running(self):
         return self.proc.poll() is None
+
+    def group_running(self):
+        """Whether a process of its group (its children too) still runs. An
+        exited child whose parent is gone stays a zombie until the system
+        reaps it: it counts as gone."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) == self.proc.pid and fields[0] != "Z":
+                return True
+        return False
 
     def output(self):
         if not self.log.closed:

@@ -43,17 +43,28 @@ class IBusDaemon:
                 "--emoji-extension=disable", "--config=disable", "--cache=none",
                 "--address=" + self.address, "--verbose"]
         self.process = harness.Process(argv, env, home.path("ibus-daemon.log"))
-        harness.wait_until(self._listening, "ibus-daemon on its socket")
-        # A connection of this daemon's own: the library's bus object is one
-        # for the whole process and would stay with the first daemon.
-        self.connection = Gio.DBusConnection.new_for_address_sync(
-            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.connection = None
+        try:
+            harness.wait_until(self._connected, "ibus-daemon on its socket")
+        except AssertionError:
+            self.process.stop()
+            raise
 
-    def _listening(self):
+    def _connected(self):
+        """Connects to the daemon once it listens. The connection is the
+        test's own: the library's bus object is one for the whole process
+        and would stay with the first daemon."""
         if not self.process.running():
             raise AssertionError("ibus-daemon exited:\n" + self.process.output())
-        return os.path.exists(self.socket)
+        if not os.path.exists(self.socket):
+            return False
+        try:
+            self.connection = Gio.DBusConnection.new_for_address_sync(
+                self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        except GLib.Error:
+            return False  # the socket is there, the daemon does not listen yet
+        return True
 
     def input_context(self, engine_failed, engine="morvane"):
         reply = self.connection.call_sync(
@@ -67,21 +78,13 @@ class IBusDaemon:
         """Stops the daemon; the engine leaves when its bus goes, and writes
         its user dictionary back. True when the daemon was still running."""
         was_running = self.process.running()
-        self.connection.close_sync(None)
-        proc = self.process.proc
-        proc.send_signal(signal.SIGTERM)
-        proc.wait(harness.ANSWER_BOUND_SECONDS)
-        harness.wait_until(lambda: not _group_alive(proc.pid), "the engine to leave")
-        self.process.log.close()
+        if self.connection is not None and not self.connection.is_closed():
+            self.connection.close_sync(None)
+        self.process.proc.send_signal(signal.SIGTERM)
+        self.process.proc.wait(harness.ANSWER_BOUND_SECONDS)
+        harness.wait_until(lambda: not self.process.group_running(), "the engine to leave")
+        self.process.stop()
         return was_running
-
-
-def _group_alive(pgid):
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except ProcessLookupError:
-        return False
 
 
 class InputContext:

@@ -26,7 +26,11 @@ class Fcitx5EndToEnd(frontendcases.FrontendCases, unittest.TestCase):
         self.fcitx = fcitx5client.Fcitx5(self.home, os.environ.get("MORVANE_FCITX5_ADDON_DIR"),
                                          os.environ.get("MORVANE_FCITX5_DATA_DIR"),
                                          os.environ.get("MORVANE_FCITX5_SYSTEM_ADDON_DIR"))
-        return self.fcitx.input_context()
+        try:
+            return self.fcitx.input_context()
+        except Exception:
+            self.fcitx.stop()
+            raise
 
     def stop(self):
         return self.fcitx.stop()

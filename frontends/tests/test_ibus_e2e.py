@@ -25,7 +25,11 @@ class IBusEndToEnd(frontendcases.FrontendCases, unittest.TestCase):
                                 corrections)
         self.daemon = ibusclient.IBusDaemon(self.home,
                                             os.environ.get("MORVANE_IBUS_COMPONENT_DIR"))
-        return self.daemon.input_context(lambda: "could not be opened" in self.log())
+        try:
+            return self.daemon.input_context(lambda: "could not be opened" in self.log())
+        except Exception:
+            self.daemon.stop()
+            raise
 
     def stop(self):
         return self.daemon.stop()
