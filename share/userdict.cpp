@@ -433,7 +433,7 @@ bool UserDict::close_dict() {
   return written;
 }
 
-bool UserDict::reload_and_replay(bool may_replace_file) {
+bool UserDict::reload_and_replay() {
   std::vector<UserDictChange> changes;
   changes.swap(pending_);
   uint32_t added = 0;
@@ -444,9 +444,8 @@ bool UserDict::reload_and_replay(bool may_replace_file) {
       added_bytes += user_dict_record_size(change.length);
     }
   }
-  if (!prepare_file(may_replace_file) ||
-      !read_file(file_path_, first_id_, kUserDictSpareLemmas + added,
-                 kUserDictSpareBytes + added_bytes)) {
+  if (!prepare_file(true) || !read_file(file_path_, first_id_, kUserDictSpareLemmas + added,
+                                        kUserDictSpareBytes + added_bytes)) {
     pending_.swap(changes);
     return false;
   }
@@ -497,7 +496,7 @@ bool UserDict::write_back() {
     return false;
   // Another writer replaced the file since it was loaded: its version is
   // taken and this dictionary's changes go on top of it.
-  if (stamp_of_path(file_path_) != loaded_stamp_ && !reload_and_replay(true))
+  if (stamp_of_path(file_path_) != loaded_stamp_ && !reload_and_replay())
     return false;
   if (state_ <= kUserDictClean)
     return true;
@@ -567,15 +566,12 @@ void UserDict::flush() {
   if (state_ == kUserDictClosed)
     return;
   std::lock_guard<QMutex> lock(g_user_dict_mutex);
-  if (write_back()) {
-    // A fresh load renews the spare room.
-    if (!load(kUserDictSpareLemmas, kUserDictSpareBytes))
-      release();
-  } else {
-    // The changes stay dirty for the next write-back; the file as it is now
-    // with the changes applied again renews the spare room.
-    reload_and_replay(false);
-  }
+  // Changes are written back first; when that fails they stay, dirty, for
+  // the next write-back. Then the file is loaded again, to see what others
+  // wrote; when that fails (the lock held too long) memory keeps what it
+  // holds, which is what the file held.
+  if (write_back())
+    load(kUserDictSpareLemmas, kUserDictSpareBytes);
   clear_caches();
 }
 

@@ -253,9 +253,9 @@ class UserDict : public AtomDictBase {
   bool write_back();
   // Loads the file as it is now and applies the pending changes to it again;
   // false, with memory as it was, when the file cannot be read. A file that
-  // fails validation is set aside and started afresh only when
-  // may_replace_file (the caller holds the file lock).
-  bool reload_and_replay(bool may_replace_file);
+  // fails validation is set aside and started afresh. The caller holds the
+  // file lock.
+  bool reload_and_replay();
   void apply(const UserDictChange &change);
   void record(UserDictChange::Kind kind, const Lemma &lemma, uint16_t count, int16_t delta,
               bool selected, int64_t time_seconds);

@@ -474,6 +474,21 @@ TEST_F(UserDictFileTest, DictionaryLoadedEarlierMergesItsChangesIntoTheNewerFile
   }
 }
 
+// A flush whose reload does not get the lock in time (another writer holds
+// it) keeps the lemmas it holds, instead of closing the dictionary.
+TEST_F(UserDictFileTest, FlushThatCannotReloadKeepsWhatItHolds) {
+  write_file(three_lemma_file(current_week()).bytes());
+  UserDict dict;
+  ASSERT_TRUE(open(&dict));
+  ime_pinyin::UserDictFileLock other_writer;
+  ASSERT_EQ(other_writer.acquire(path_utf8_, true), ime_pinyin::UserDictFileLock::kLocked);
+  dict.flush();
+  EXPECT_EQ(dict.state(), ime_pinyin::kUserDictClean);
+  EXPECT_EQ(dict.lemma_count(), 3u);
+  EXPECT_EQ(text_of(&dict, kFirstId), u"你好");
+  EXPECT_NE(dict.open_report().find(".lock"), std::string::npos) << dict.open_report();
+}
+
 TEST_F(UserDictFileTest, LookupReloadsAfterAnotherDictionaryWrote) {
   write_file(kEmptyFile);
   UserDict reader;
