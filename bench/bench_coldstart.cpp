@@ -2,7 +2,8 @@
 // What a host sees when it starts: the first Initialize of a fresh process,
 // the first search after it, and the memory the engine adds to the process.
 //
-//   bench_coldstart [--sys-dict=FILE] [--queries=FILE] [--processes=N] [benchmark flags]
+//   bench_coldstart [--sys-dict=FILE] [--no-model] [--queries=FILE] [--processes=N]
+//                   [benchmark flags]
 //
 // Every iteration starts this program again as a child (one fresh process,
 // --processes of them, 50 by default), which opens the engine once and
@@ -37,6 +38,8 @@ namespace {
 
 QString g_program;
 QString g_sys_dict = QStringLiteral(MORVANE_BENCH_SYSTEM_DICT);
+// The pair model beside the system dictionary, used unless --no-model.
+bool g_pair_model = true;
 QString g_queries_file = QStringLiteral(MORVANE_BENCH_QUERIES);
 std::vector<QString> g_queries;
 int g_processes = 50;
@@ -59,6 +62,7 @@ int run_child(const QString &query, bool hold) {
   Morvane::InitArg init;
   init.enablePinyin = true;
   init.sysDictPath = g_sys_dict;
+  init.usePairModel = g_pair_model;
   init.usrDictPath = dir.filePath(QStringLiteral("user.dict"));
   const double hwm_before = bench::proc_self_kb("status", "VmHWM");
   const double pss_before = bench::proc_self_kb("smaps_rollup", "Pss");
@@ -107,6 +111,8 @@ using Fields = QHash<QString, double>;
 
 QStringList child_arguments(const QString &query, bool hold) {
   QStringList args{QStringLiteral("--child"), QStringLiteral("--sys-dict=") + g_sys_dict};
+  if (!g_pair_model)
+    args << QStringLiteral("--no-model");
   if (!query.isEmpty())
     args << QStringLiteral("--query=") + query;
   if (hold)
@@ -253,6 +259,8 @@ OwnArguments take_own_arguments(int &argc, char **argv) {
       g_queries_file = QString::fromLocal8Bit(argv[i] + 10);
     else if (std::strncmp(argv[i], "--sys-dict=", 11) == 0)
       g_sys_dict = QString::fromLocal8Bit(argv[i] + 11);
+    else if (std::strcmp(argv[i], "--no-model") == 0)
+      g_pair_model = false;
     else if (std::strncmp(argv[i], "--processes=", 12) == 0)
       g_processes = std::max(1, std::atoi(argv[i] + 12));
     else

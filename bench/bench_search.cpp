@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Search speed and memory through the exported interface, as a host sees them.
 //
-//   bench_search [--queries=FILE] [--sys-dict=FILE] [benchmark flags]
+//   bench_search [--queries=FILE] [--sys-dict=FILE] [--no-model] [benchmark flags]
 //
 // Every benchmark reports the median and 99th percentile of a single call
 // (median_us, p99_us) besides Google Benchmark's mean; the peak resident
@@ -30,6 +30,8 @@
 namespace {
 
 QString g_sys_dict = QStringLiteral(MORVANE_BENCH_SYSTEM_DICT);
+// The pair model beside the system dictionary, used unless --no-model.
+bool g_pair_model = true;
 QString g_queries_file = QStringLiteral(MORVANE_BENCH_QUERIES);
 std::vector<QString> g_queries;
 double g_peak_before_init_mb = 0;
@@ -84,6 +86,7 @@ class Engine {
     init.enablePinyin = true;
     init.sysDictPath = g_sys_dict;
     init.usrDictPath = user_dict_path();
+    init.usePairModel = g_pair_model;
     Morvane::Error err;
     if (!Morvane::Initialize(init, err)) {
       std::fprintf(stderr, "%s\n", qPrintable(err.getMsg()));
@@ -326,6 +329,8 @@ void take_own_arguments(int &argc, char **argv) {
       g_queries_file = QString::fromLocal8Bit(argv[i] + 10);
     else if (std::strncmp(argv[i], "--sys-dict=", 11) == 0)
       g_sys_dict = QString::fromLocal8Bit(argv[i] + 11);
+    else if (std::strcmp(argv[i], "--no-model") == 0)
+      g_pair_model = false;
     else
       argv[kept++] = argv[i];
   }

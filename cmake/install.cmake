@@ -38,7 +38,8 @@ if(MORVANE_BUILD_TOOLS)
   set_target_properties(morvane-cli PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS morvane-cli morvane-dict RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/man/morvane.1 docs/man/morvane-dict.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_BINARY_DIR}/data/system.dict data/NOTICE
+  install(FILES ${PROJECT_BINARY_DIR}/data/system.dict ${PROJECT_BINARY_DIR}/data/system.pairs
+    data/NOTICE
     DESTINATION ${MORVANE_DATA_INSTALL_DIR})
 endif()
 

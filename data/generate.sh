@@ -16,6 +16,8 @@
 # Debian packages libreoffice-help-zh-cn and debian-handbook (downloaded, not
 # installed), the everyday ones from the sentences and reviews under
 # $MORVANE_CORPORA (default: ../shared/corpora beside the checkout).
+# With --recount, the word pair counts of the pair model (pair_counts.tsv)
+# are made last, from the same sources, over the lemmas of the new lexicon.
 # Other arguments go to make_lexicon.py (for example --weight list.word=30).
 set -eu
 
@@ -122,3 +124,12 @@ python3 make_lexicon.py --word-list "$dict" --output lexicon.txt \
   --counts reviews=reviews_counts.tsv \
   --source-note "Sources: python3-jieba $JIEBA_VERSION dict.txt, chinese-lexicon $CHINESE_LEXICON_VERSION (SUBTLEX-CH words, CC-CEDICT), pinyin-pro $PINYIN_PRO_VERSION, opencc $OPENCC_VERSION t2s, counts of technical documentation, Tatoeba sentences and reviews." \
   $MERGE_OPTIONS "$@"
+
+if [ "$recount" = yes ]; then
+  python3 count_pairs.py \
+    "$work/libreoffice-help-zh-cn/usr/share/libreoffice/help/zh-CN" \
+    "$work/debian-handbook/usr/share/doc/debian-handbook/html/zh-CN" \
+    "$corpora/tatoeba/cmn_sentences.tsv:t2s" "$corpora/reviews/neg.txt:t2s" \
+    "$corpora/reviews/pos.txt:t2s" --lexicon lexicon.txt --output pair_counts.tsv \
+    --source-note "Sources: libreoffice-help-zh-cn $LIBREOFFICE_HELP_VERSION, debian-handbook $HANDBOOK_VERSION zh-CN, Tatoeba cmn sentences ($TATOEBA_ORIGIN), reviews ($REVIEWS_ORIGIN), opencc t2s for the last three, $note."
+fi

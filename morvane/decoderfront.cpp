@@ -16,6 +16,14 @@ bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict) {
   return g_decoder->init(fn_sys_dict, fn_usr_dict);
 }
 
+bool decoder_use_pair_model(const char *fn_pairs, QString *why) {
+  if (g_decoder == nullptr) {
+    *why = QStringLiteral("the engine is not open");
+    return false;
+  }
+  return g_decoder->use_pair_model(fn_pairs, why);
+}
+
 void decoder_close() {
   if (g_decoder != nullptr) {
     g_decoder->close();

@@ -9,6 +9,8 @@
 // Not exported, and not safe for overlapping calls.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,9 @@ extern MatrixSearch *g_decoder;
 // it over the two files (zero-terminated UTF-8 paths). True when it is ready;
 // on false the new decoder stays in place, present but not ready.
 bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict);
+// Scores the open decoder's searches with the pair model in the file; false
+// with *why set when there is no ready decoder or the file does not fit it.
+bool decoder_use_pair_model(const char *fn_pairs, QString *why);
 // Closes the decoder (the user dictionary writes back) and destroys it.
 void decoder_close();
 void decoder_set_max_lengths(int32_t max_spelling_len, int32_t max_hanzi_len);

@@ -6,6 +6,8 @@
 // Error), SearchByPinyin (reported in the Error) and the retry of
 // run_pinyin_search, which answers a failure while the letters are decoded by
 // dropping the last letter. Every other exception passes to the host.
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageLogger>
 
 #include <string>
@@ -39,6 +41,29 @@ QStringList make_unable_spellings() {
 // Built when the library is loaded, before any exported function can run.
 const QStringList g_unableSpellings = make_unable_spellings();
 
+// The model file Initialize looks for; empty when none is wanted or found.
+QString pair_model_path(const InitArg &arg) {
+  if (!arg.usePairModel)
+    return QString();
+  if (!arg.pairModelPath.isEmpty())
+    return arg.pairModelPath;
+  const QFileInfo dict(arg.sysDictPath);
+  const QString beside = dict.dir().filePath(dict.completeBaseName() + QStringLiteral(".pairs"));
+  return QFileInfo::exists(beside) ? beside : QString();
+}
+
+// Loads the pair model if one is wanted; a refused model is reported as a
+// warning only, since the engine works as well without it.
+void open_pair_model(const InitArg &arg) {
+  const QString path = pair_model_path(arg);
+  if (path.isEmpty())
+    return;
+  QString why;
+  if (!ime_pinyin::decoder_use_pair_model(ime_pinyin::path_to_bytes(path).constData(), &why))
+    qWarning("morvane: pair model %s refused: %s; searching without it", qUtf8Printable(path),
+             qUtf8Printable(why));
+}
+
 }  // namespace
 
 bool Initialize(const InitArg &arg, Error &err) {
@@ -58,6 +83,8 @@ bool Initialize(const InitArg &arg, Error &err) {
       if (!user_report.empty())
         QMessageLogger().warning().noquote()
             << "user dictionary" << arg.usrDictPath << QString::fromStdString(user_report);
+      if (g_pinyinInited)
+        open_pair_model(arg);
       if (!g_pinyinInited) {
         // One arg() call for both: a path holding "%1" stays as it is.
         lines.append(QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2")

@@ -37,6 +37,13 @@ struct MORVANE_EXPORT InitArg {
   bool enablePinyin = false;  // open the pinyin engine if it is not open yet
   QString sysDictPath;        // the system dictionary file (read only)
   QString usrDictPath;        // the user dictionary file (created when missing or invalid)
+  // The word-pair model: pairModelPath, or when it is empty the system
+  // dictionary's path with its extension replaced by ".pairs" (system.dict ->
+  // system.pairs), used only if that file exists. A model that does not fit
+  // the system dictionary is refused with a warning, and the engine searches
+  // without it.
+  bool usePairModel = true;
+  QString pairModelPath;
 };
 
 // One search request.

@@ -96,6 +96,10 @@ class AtomDictBase {
   // Total count (frequency) of the lemmas held.
   virtual size_t total_lemma_count() = 0;
 
+  // A hash of the lemma list, by which a file built for this dictionary (a
+  // pair model) names it; 0 for a dictionary that has none.
+  virtual uint64_t fingerprint() const { return 0; }
+
   // Tells the dictionary the total frequency of the other dictionaries.
   virtual void set_others_total(size_t count) = 0;
 

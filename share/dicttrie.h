@@ -102,7 +102,7 @@ class DictTrie : public AtomDictBase {
   const DictList *dict_list() const { return dict_list_; }
   // A hash of the lemma list (the id of every lemma text), by which a pair
   // model names the dictionary it was built for; 0 before a successful open.
-  uint64_t fingerprint() const;
+  uint64_t fingerprint() const override;
   // Milestones in use (1 when there are none) and marks in use.
   uint16_t mile_stones_pos() const { return mile_stones_pos_; }
   uint16_t marks_pos() const { return marks_pos_; }

@@ -8,6 +8,7 @@
 #include "dicttrie.h"
 #include "itemorder.h"
 #include "lpicache.h"
+#include "pairmodel.h"
 #include "spellingparser.h"
 #include "spellingtrie.h"
 #include "unigramtable.h"
@@ -73,6 +74,9 @@ void MatrixSearch::free_resource() {
     dict = nullptr;
   }
   delete spl_parser_;
+  delete pair_model_;
+  pair_model_ = nullptr;
+  items_tried_ = kMaxNodesPerRow;
   delete[] share_buf_;
   spl_parser_ = nullptr;
   share_buf_ = nullptr;
@@ -441,12 +445,12 @@ inline void MatrixSearch::keep_best_items(uint16_t splid, bool first_step) {
   if (0 == ext_num_)
     return;
   // Only the best items are ever read: the cache keeps kLpiCacheItems of a
-  // first step by a half id, extend_mtrx_nd uses at most kMaxNodesPerRow of
+  // first step by a half id, extend_mtrx_nd uses at most items_tried_ of
   // any step, and the items are replaced by the next extension's. Sorting
   // just that prefix gives the same first items as sorting them all, the
   // order being total.
   const bool to_cache = first_step && spl_trie_->is_half_id(splid);
-  const size_t read = to_cache ? kCachedLpiItems : kMaxNodesPerRow;
+  const size_t read = to_cache ? kCachedLpiItems : items_tried_;
   const size_t used = std::min<size_t>(ext_num_, read);
   select_smallest(ext_items_, ext_items_ + used, ext_items_ + ext_num_, ByScore());
   if (to_cache)
@@ -501,6 +505,8 @@ uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_it
   // Keeping kMaxNodesPerRow slots free guarantees the row never runs past the pool.
   if (mtrx_nd_pool_used_ >= kMtrxNdPoolSize - kMaxNodesPerRow)
     return 0;
+  if (nullptr != pair_model_)
+    return extend_mtrx_nd_by_pairs(mtrx_nd, lpi_items, lpi_num, dmi_fr, res_row, penalty);
 
   // At most kMaxNodesPerRow items are used, for the root as for any other
   // node: the items ascend by score, so once that many have been tried, each

@@ -20,7 +20,11 @@
 #include "keptrows.h"
 #include "spellingexpansion.h"
 
+class QString;
+
 namespace ime_pinyin {
+
+class PairModel;
 
 class SpellingParser;
 class SpellingTrie;
@@ -64,6 +68,9 @@ class MatrixSearch {
   static constexpr uint32_t kMaxLetters = kMaxRowNum - 1;  // letters decoded at most
   static constexpr uint16_t kMtrxNdPoolSize = 200;
   static constexpr uint16_t kMaxNodesPerRow = 5;
+  // With a pair model, the best items of an extension that are tried: a
+  // pair may lift an item that its own score puts below the row's.
+  static constexpr uint16_t kPairItemsTried = 16;
   static constexpr uint16_t kDmiPoolSize = 800;
   static constexpr size_t kMaxLpiItems = 1450;
   static constexpr uint16_t kMaxSpanLen = 7;
@@ -83,6 +90,11 @@ class MatrixSearch {
   // Opens both dictionaries and allocates the lattice storage. A user
   // dictionary that does not load is dropped and the decoder works without it.
   bool init(const char *fn_sys_dict, const char *fn_usr_dict);
+  // Scores paths with the pair model in the file from now on. False, with
+  // *why set and the decoder working as without a model, when the file does
+  // not fit the system dictionary.
+  bool use_pair_model(const char *fn_pairs, QString *why);
+  bool has_pair_model() const { return nullptr != pair_model_; }
   // Writes back the user dictionary and frees everything init made.
   void close();
   // Kept for the caller; a search is bounded by the fixed capacities instead.
@@ -173,6 +185,17 @@ class MatrixSearch {
   // penalty is added to the score of every node made.
   uint16_t extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
                           uint16_t dmi_fr, uint16_t res_row, float penalty);
+  // extend_mtrx_nd with the pair model (pairsearch.cpp): an item costs the
+  // pair (node, item) when the model lists it, else its own score plus the
+  // node's back-off; user lemmas cost their own scores.
+  uint16_t extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
+                                   uint16_t dmi_fr, uint16_t res_row, float penalty);
+  // Puts a node into the row, which stays in ascending score order, unless
+  // the row is full of better nodes or holds the lemma already at no higher
+  // cost; a worse node of the same lemma leaves. With pairs a node is the
+  // context of the next lemma, so two nodes of one lemma would waste a slot.
+  void insert_recombined(MatrixRow &row, LemmaIdType id, float score, MatrixNode *from,
+                         uint16_t dmi_fr, uint16_t res_row);
   // The score of the path that ends at `from`, extended by the item's lemma.
   static float extended_score(const MatrixNode &from, const LpiItem &item) {
     return item.score + from.score;
@@ -198,6 +221,7 @@ class MatrixSearch {
   std::string system_dict_report_;
   SpellingParser *spl_parser_ = nullptr;  // owned
   SpellingExpansion expansion_;           // empty until spelling options are set
+  PairModel *pair_model_ = nullptr;       // owned; null without a model
   uint32_t max_spelling_len_ = kMaxLetters;
   uint32_t max_hanzi_len_ = kMaxRowNum;
 
@@ -211,6 +235,9 @@ class MatrixSearch {
   // rewound to the end of an earlier row, never freed piece by piece.
   uint32_t *share_buf_ = nullptr;
   MatrixNode *mtrx_nd_pool_ = nullptr;  // kMtrxNdPoolSize nodes; node 0 is the root
+  // The best items of an extension that are sorted and tried: a row's worth
+  // without a pair model, kPairItemsTried with one.
+  uint16_t items_tried_ = kMaxNodesPerRow;
   uint16_t mtrx_nd_pool_used_ = 0;
   // Room for kDmiPoolSize * DictTrie::kWideRoomFactor records, of which
   // dmi_pool_limit_ are used: more with spelling options, which extend every

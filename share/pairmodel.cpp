@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bytehash.h"
+#include "regularfile.h"
 
 namespace ime_pinyin {
 
@@ -22,6 +24,12 @@ uint64_t u64_at(const unsigned char *bytes) {
   return value;
 }
 
+uint16_t u16_at(const unsigned char *bytes) {
+  uint16_t value;
+  std::memcpy(&value, bytes, sizeof(value));
+  return value;
+}
+
 constexpr size_t round_up4(size_t bytes) {
   return (bytes + 3) / 4 * 4;
 }
@@ -30,22 +38,32 @@ constexpr size_t round_up4(size_t bytes) {
 constexpr size_t kVersionAt = 8;
 constexpr size_t kSlotCountAt = 12;
 constexpr size_t kFingerprintAt = 16;
-constexpr size_t kPairCountAt = 24;
-constexpr size_t kReservedAt = 28;
+constexpr size_t kWordCountAt = 24;
+constexpr size_t kPairCountAt = 28;
 constexpr size_t kChecksumAt = 32;
 constexpr size_t kCostTablesAt = PairModel::kHeaderBytes;
 constexpr size_t kCostTableBytes = PairModel::kCodeCount * sizeof(uint16_t);
+
+// True when every entry of the array is at most limit.
+bool all_at_most(const uint32_t *values, size_t count, uint32_t limit) {
+  uint32_t largest = 0;
+  for (size_t i = 0; i < count; ++i)
+    largest = std::max(largest, values[i]);
+  return largest <= limit;
+}
 
 }  // namespace
 
 constexpr char PairModel::kMagic[8];
 
-PairModelLayout pair_model_layout(uint32_t slot_count, uint32_t pair_count) {
+PairModelLayout pair_model_layout(uint32_t slot_count, uint32_t word_count, uint32_t pair_count) {
   PairModelLayout layout;
-  layout.first_pair_offset = kCostTablesAt + 2 * kCostTableBytes;
-  layout.backoff_code_offset = layout.first_pair_offset + (size_t{slot_count} + 1) * 4;
-  layout.right_id_offset = round_up4(layout.backoff_code_offset + slot_count);
-  layout.pair_code_offset = layout.right_id_offset + size_t{pair_count} * 4;
+  layout.head_offset = kCostTablesAt + 2 * kCostTableBytes;
+  layout.tail_offset = layout.head_offset + size_t{slot_count} * 4;
+  layout.first_pair_offset = layout.tail_offset + size_t{slot_count} * 4;
+  layout.backoff_code_offset = layout.first_pair_offset + (size_t{word_count} + 2) * 4;
+  layout.right_word_offset = round_up4(layout.backoff_code_offset + word_count);
+  layout.pair_code_offset = layout.right_word_offset + size_t{pair_count} * 4;
   layout.file_size = layout.pair_code_offset + pair_count;
   return layout;
 }
@@ -59,19 +77,22 @@ void PairModel::close() {
     file_.close();  // unmaps too
   size_ = 0;
   slot_count_ = 0;
+  word_count_ = 0;
   pair_count_ = 0;
+  head_ = nullptr;
+  tail_ = nullptr;
   first_pair_ = nullptr;
   backoff_codes_ = nullptr;
-  right_ids_ = nullptr;
+  right_words_ = nullptr;
   pair_codes_ = nullptr;
 }
 
-bool PairModel::open(const QString &path, uint64_t dict_fingerprint, uint32_t lemma_slots,
+bool PairModel::open(const char *path, uint64_t dict_fingerprint, uint32_t lemma_slots,
                      QString *why) {
   close();
-  file_.setFileName(path);
-  if (!file_.open(QIODevice::ReadOnly)) {
-    *why = QStringLiteral("cannot read it: ") + file_.errorString();
+  std::string not_open;
+  if (!open_regular_file(path, &file_, &not_open)) {
+    *why = QStringLiteral("it ") + QString::fromStdString(not_open);
     return false;
   }
   size_ = static_cast<size_t>(file_.size());
@@ -94,43 +115,72 @@ const char *PairModel::check_and_bind(const unsigned char *bytes, uint64_t dict_
   if (u32_at(bytes + kVersionAt) != kVersion)
     return "it has an unknown version";
   const uint32_t slot_count = u32_at(bytes + kSlotCountAt);
+  const uint32_t word_count = u32_at(bytes + kWordCountAt);
   const uint32_t pair_count = u32_at(bytes + kPairCountAt);
   if (u64_at(bytes + kFingerprintAt) != dict_fingerprint || slot_count != lemma_slots)
     return "it was built for another system dictionary";
-  if (0 != u32_at(bytes + kReservedAt))
-    return "its reserved header field is not 0";
-  // Both counts are 32-bit, so the layout cannot overflow a 64-bit size.
-  const PairModelLayout layout = pair_model_layout(slot_count, pair_count);
+  // The counts are 32-bit, so the layout cannot overflow a 64-bit size;
+  // word_count + 2 entries must fit 32 bits too.
+  if (word_count > UINT32_MAX - 2)
+    return "its word count is too large";
+  const PairModelLayout layout = pair_model_layout(slot_count, word_count, pair_count);
   if (layout.file_size != size_)
     return "its size does not match its counts (truncated or damaged)";
   if (hash_bytes(bytes + kHeaderBytes, size_ - kHeaderBytes) != u64_at(bytes + kChecksumAt))
     return "its checksum does not match (damaged)";
 
-  std::memcpy(pair_costs_, bytes + kCostTablesAt, kCostTableBytes);
-  std::memcpy(backoff_costs_, bytes + kCostTablesAt + kCostTableBytes, kCostTableBytes);
+  const uint32_t *head = reinterpret_cast<const uint32_t *>(bytes + layout.head_offset);
+  const uint32_t *tail = reinterpret_cast<const uint32_t *>(bytes + layout.tail_offset);
   const uint32_t *first_pair = reinterpret_cast<const uint32_t *>(bytes + layout.first_pair_offset);
-  // The ranges of consecutive lemmas follow each other and end at the pair count.
-  if (0 != first_pair[0] || first_pair[slot_count] != pair_count)
+  // Every lemma names a word or "none", the ranges of consecutive words
+  // follow each other from 0 to the pair count, and "none" has no pairs.
+  if (!all_at_most(head, slot_count, word_count) || !all_at_most(tail, slot_count, word_count))
+    return "a lemma names a word the model does not have";
+  if (0 != first_pair[0] || first_pair[word_count] != pair_count ||
+      first_pair[word_count + 1] != pair_count)
     return "its pair ranges do not cover the pairs";
-  for (uint32_t id = 0; id < slot_count; ++id) {
-    if (first_pair[id] > first_pair[id + 1])
+  for (uint32_t word = 0; word < word_count; ++word) {
+    if (first_pair[word] > first_pair[word + 1])
       return "its pair ranges are out of order";
   }
+  for (size_t code = 0; code < kCodeCount; ++code) {
+    adjustments_[code] =
+        static_cast<int32_t>(u16_at(bytes + kCostTablesAt + 2 * code)) - kAdjustmentBias;
+    backoff_costs_[code] = u16_at(bytes + kCostTablesAt + kCostTableBytes + 2 * code);
+  }
   slot_count_ = slot_count;
+  word_count_ = word_count;
   pair_count_ = pair_count;
+  head_ = head;
+  tail_ = tail;
   first_pair_ = first_pair;
   backoff_codes_ = bytes + layout.backoff_code_offset;
-  right_ids_ = reinterpret_cast<const uint32_t *>(bytes + layout.right_id_offset);
+  right_words_ = reinterpret_cast<const uint32_t *>(bytes + layout.right_word_offset);
   pair_codes_ = bytes + layout.pair_code_offset;
   return nullptr;
 }
 
-int32_t PairModel::find_pair_cost(const Successors &s, LemmaIdType right) const {
-  const uint32_t *end = s.ids + s.count;
-  const uint32_t *found = std::lower_bound(s.ids, end, right);
-  if (found == end || *found != right)
-    return -1;
-  return pair_costs_[s.codes[found - s.ids]];
+bool PairModel::find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
+  if (right >= slot_count_)
+    return false;
+  const uint32_t word = head_[right];
+  if (word >= word_count_ || 0 == s.count)
+    return false;
+  // Any mask below count keeps the probes inside the table, and at most
+  // count probes are made, whatever the file holds.
+  const uint32_t mask = s.count - 1;
+  uint32_t slot = slot_of(word, mask);
+  for (uint32_t probe = 0; probe < s.count; ++probe) {
+    const uint32_t held = s.words[slot];
+    if (held == word) {
+      *adjustment = adjustments_[s.codes[slot]];
+      return true;
+    }
+    if (held == word_count_)
+      return false;
+    slot = (slot + 1) & mask;
+  }
+  return false;
 }
 
 }  // namespace ime_pinyin

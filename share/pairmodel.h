@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The optional word-pair model beside the system dictionary: for a system
-// lemma, the costs of the lemmas seen after it in the corpora and the cost of
-// backing off to any other lemma's own score.
+// The optional word-pair model beside the system dictionary. Its pairs are
+// of words, as the corpora were segmented; every system lemma names the word
+// it begins with (its head) and the word it ends with (its tail), so that a
+// phrase lemma takes the context of its last word and is weighed after a
+// context by its first. After a lemma whose tail is a context, a lemma whose
+// head the model lists there costs its own score plus the pair's adjustment,
+// any other system lemma its own score plus the context's back-off.
 //
 // The file is mapped read-only and used in place. open checks the header,
 // the fingerprint of the system dictionary it was built for, the checksum of
-// everything after the header and every range the lookups rely on; on any
+// everything after the header and every index the lookups rely on; on any
 // failure it holds nothing and says why. See docs/formats/pair-model.md.
 #pragma once
 
@@ -25,13 +29,17 @@ class PairModel {
   static constexpr uint32_t kVersion = 1;
   static constexpr size_t kHeaderBytes = 40;
   static constexpr size_t kCodeCount = 256;
+  // Stored adjustments are offset by this, so that they fit unsigned codes.
+  static constexpr int32_t kAdjustmentBias = 32768;
 
-  // The lemmas seen after one lemma, ascending by id, with their cost codes.
+  // The table of the words seen after one context word: count slots (a
+  // power of two), each a word or the free mark (the word count), with codes;
+  // a word sits at its slot_of or at the first free place after it.
   struct Successors {
-    const uint32_t *ids = nullptr;
+    const uint32_t *words = nullptr;
     const uint8_t *codes = nullptr;
     uint32_t count = 0;
-    uint16_t backoff = 0;  // added to the own score of any lemma not listed
+    uint16_t backoff = 0;  // added to the own score of a system lemma whose head is not listed
   };
 
   PairModel() = default;
@@ -42,28 +50,36 @@ class PairModel {
   // Maps the file and checks it against the system dictionary's fingerprint
   // and lemma slot count; false, with *why set and nothing held, when it does
   // not fit.
-  bool open(const QString &path, uint64_t dict_fingerprint, uint32_t lemma_slots, QString *why);
+  bool open(const char *path, uint64_t dict_fingerprint, uint32_t lemma_slots, QString *why);
   void close();
   bool loaded() const { return nullptr != first_pair_; }
 
-  // Empty (no ids, back-off 0) for a lemma the model holds nothing for.
-  Successors successors(LemmaIdType left) const {
+  // The successors after the lemma's tail word; empty (no words, back-off 0)
+  // when the lemma is no context, which includes every id of no system lemma.
+  Successors after(LemmaIdType left) const {
     Successors s;
     if (left >= slot_count_)
       return s;
-    const uint32_t begin = first_pair_[left];
-    s.ids = right_ids_ + begin;
+    const uint32_t word = tail_[left];
+    const uint32_t begin = first_pair_[word];
+    s.words = right_words_ + begin;
     s.codes = pair_codes_ + begin;
-    s.count = first_pair_[left + 1] - begin;
-    s.backoff = backoff_costs_[backoff_codes_[left]];
+    s.count = first_pair_[word + 1] - begin;
+    s.backoff = s.count > 0 ? backoff_costs_[backoff_codes_[word]] : 0;
     return s;
   }
-  // The cost of a pair cost code, compensation not included.
-  uint16_t pair_cost(uint8_t code) const { return pair_costs_[code]; }
-  // The cost of right after left as the list gives it, or -1 when unlisted.
-  int32_t find_pair_cost(const Successors &s, LemmaIdType right) const;
+  // True when the model lists the system lemma's head after the context s,
+  // with *adjustment set to what the pair adds to the lemma's own score.
+  bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const;
+
+  // The first slot a word is looked for in a table of slot_mask + 1 slots.
+  static uint32_t slot_of(uint32_t word, uint32_t slot_mask) {
+    uint32_t h = word * 2654435761u;
+    return (h ^ (h >> 16)) & slot_mask;
+  }
 
   uint32_t slot_count() const { return slot_count_; }
+  uint32_t word_count() const { return word_count_; }
   uint32_t pair_count() const { return pair_count_; }
   size_t file_size() const { return size_; }
 
@@ -75,23 +91,32 @@ class PairModel {
   QFile file_;
   size_t size_ = 0;
   uint32_t slot_count_ = 0;
+  uint32_t word_count_ = 0;
   uint32_t pair_count_ = 0;
-  uint16_t pair_costs_[kCodeCount] = {};
+  int32_t adjustments_[kCodeCount] = {};
   uint16_t backoff_costs_[kCodeCount] = {};
-  const uint32_t *first_pair_ = nullptr;  // slot_count_ + 1 entries, into the mapping
+  // Into the mapping: head and tail word of each lemma slot (word_count_ for
+  // none), the first pair of each word (word_count_ + 2 entries, the last
+  // two equal, so that "none" has no pairs), each word's back-off code, the
+  // pairs' right words and codes.
+  const uint32_t *head_ = nullptr;
+  const uint32_t *tail_ = nullptr;
+  const uint32_t *first_pair_ = nullptr;
   const uint8_t *backoff_codes_ = nullptr;
-  const uint32_t *right_ids_ = nullptr;
+  const uint32_t *right_words_ = nullptr;
   const uint8_t *pair_codes_ = nullptr;
 };
 
-// The sizes of the parts of a model file, shared by the loader and the builder.
+// The offsets of the parts of a model file, shared by the loader and the builder.
 struct PairModelLayout {
+  size_t head_offset;
+  size_t tail_offset;
   size_t first_pair_offset;
   size_t backoff_code_offset;
-  size_t right_id_offset;
+  size_t right_word_offset;
   size_t pair_code_offset;
   size_t file_size;
 };
-PairModelLayout pair_model_layout(uint32_t slot_count, uint32_t pair_count);
+PairModelLayout pair_model_layout(uint32_t slot_count, uint32_t word_count, uint32_t pair_count);
 
 }  // namespace ime_pinyin

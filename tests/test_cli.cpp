@@ -182,7 +182,8 @@ TEST_F(CliTest, FuzzyAndCorrectOptionsReachTheEngineOfSearchAndRepl) {
     QString err_part;   // what standard error contains
   } cases[] = {
       {{"search", "--fuzzy", "z=zh", "--batch", "-"}, "zongguo\n", 0, "中国\n", ""},
-      {{"search", "--fuzzy", "n=l", "--fuzzy", "an=ang", "--batch", "-"},
+      // By the lemma scores alone: the pair model prefers 难求, read exactly.
+      {{"search", "--no-model", "--fuzzy", "n=l", "--fuzzy", "an=ang", "--batch", "-"},
        "nanqiu\n",
        0,
        "篮球\n",

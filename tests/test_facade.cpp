@@ -81,6 +81,44 @@ class FacadeTest : public testing::Test {
   QString user_dict_;
 };
 
+// Alone, 我 + 事 beat 我 + 是; the counts say 是 follows 我.
+const QByteArray kPairLexicon = "我 5000 wo\n是 3000 shi\n事 4000 shi\n";
+const QByteArray kPairCounts = "<s>\t10\t0\t我:9\n我\t10\t0\t是:8\n";
+
+TEST_F(FacadeTest, UsesThePairModelBesideTheDictionaryUnlessTurnedOff) {
+  const QString dict = morvane_test::write_test_dict(dir_.path(), kPairLexicon);
+  ASSERT_TRUE(
+      morvane_test::write_test_pair_model(dict, kPairCounts, dir_.filePath("system.pairs")));
+  QFile damaged(dir_.filePath("damaged.pairs"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("MVPAIRS");
+  damaged.close();
+  const struct {
+    const char *name;
+    bool use;
+    QString path;
+    const char *first;
+  } cases[] = {
+      {"found beside", true, QString(), "我是"},
+      {"named", true, dir_.filePath("system.pairs"), "我是"},
+      {"turned off", false, QString(), "我事"},
+      {"damaged, refused", true, damaged.fileName(), "我事"},
+  };
+  for (const auto &c : cases) {
+    Morvane::InitArg init;
+    init.enablePinyin = true;
+    init.sysDictPath = dict;
+    init.usrDictPath = user_dict_;
+    init.usePairModel = c.use;
+    init.pairModelPath = c.path;
+    Error err;
+    ASSERT_TRUE(Morvane::Initialize(init, err)) << c.name << ": " << err.getMsg().toStdString();
+    EXPECT_EQ(search(QStringLiteral("woshi"), 5, 0).candidates.value(0).toStdString(), c.first)
+        << c.name;
+    Morvane::Destroy();
+  }
+}
+
 // A result with every field set, to show that a search clears it first.
 SearchOutArg stale_result() {
   SearchOutArg out;

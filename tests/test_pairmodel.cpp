@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "bytehash.h"
@@ -23,11 +24,23 @@ using ime_pinyin::LemmaIdType;
 using ime_pinyin::PairModel;
 
 const QByteArray kLexicon =
-    "我 5000 wo\n是 5000 shi\n事 6000 shi\n学生 800 xue sheng\n学 100 xue\n生 100 sheng\n";
+    "我 5000 wo\n是 5000 shi\n事 6000 shi\n学生 800 xue sheng\n学 100 xue\n生 100 sheng\n"
+    "我是 400 wo shi\n";
 // 我 is followed by 是 eight times in ten; 是 by 学生 once, which a minimum
 // count of 2 leaves to the back-off.
 const QByteArray kCounts =
-    "# test counts\nC\t我\t10\t0\nP\t我\t是\t8\nC\t是\t4\t0\nP\t是\t学生\t1\nP\t是\t我\t3\n";
+    "# test counts\n<s>\t10\t0\t你:4 我:6\n我\t10\t0\t是:8\n是\t4\t0\t学生 我:3\n";
+
+// The header fields of a model file that say where its parts lie.
+ime_pinyin::PairModelLayout layout_of(const QByteArray &bytes) {
+  const auto u32 = [&](int at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+      value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+  };
+  return ime_pinyin::pair_model_layout(u32(12), u32(24), u32(28));
+}
 
 LemmaIdType id_of(const ime_pinyin::DictTrie &dict, const QString &text) {
   const ime_pinyin::DictList &list = *dict.dict_list();
@@ -68,7 +81,7 @@ class PairModelTest : public ::testing::Test {
   }
 
   bool open(PairModel *model, const QByteArray &bytes, QString *why) {
-    return model->open(write(bytes), dict_.fingerprint(),
+    return model->open(write(bytes).toUtf8().constData(), dict_.fingerprint(),
                        ime_pinyin::UnigramTable::instance().slot_count(), why);
   }
 
@@ -81,25 +94,41 @@ class PairModelTest : public ::testing::Test {
   ime_pinyin::DictTrie dict_;
 };
 
-TEST_F(PairModelTest, SeenPairCostsLessThanBackingOffAndUnseenPairsBackOff) {
+TEST_F(PairModelTest, SeenPairLowersTheOwnScoreAndUnseenPairsBackOff) {
   PairModel model;
   QString why;
   ASSERT_TRUE(open(&model, build(kCounts), &why)) << why.toStdString();
   const LemmaIdType wo = id_of(dict_, "我"), shi = id_of(dict_, "是"), shi4 = id_of(dict_, "事");
-  const PairModel::Successors after_wo = model.successors(wo);
-  ASSERT_EQ(after_wo.count, 1u);
-  EXPECT_EQ(after_wo.ids[0], shi);
+  const PairModel::Successors after_wo = model.after(wo);
+  ASSERT_GT(after_wo.count, 0u);
   EXPECT_GT(after_wo.backoff, 0);
-  const int32_t pair = model.find_pair_cost(after_wo, shi);
-  ASSERT_GE(pair, 0);
+  int32_t adjustment = 0;
+  ASSERT_TRUE(model.find_pair(after_wo, shi, &adjustment));
   // 8 in 10 is far likelier than 是's own share of the tiny lexicon.
-  EXPECT_LT(pair, own_cost(shi) - 500);
-  EXPECT_EQ(model.find_pair_cost(after_wo, shi4), -1);
+  EXPECT_LT(adjustment, -500);
+  EXPECT_FALSE(model.find_pair(after_wo, shi4, &adjustment));
+  // The start of the input is the context of id 0.
+  EXPECT_TRUE(model.find_pair(model.after(0), wo, &adjustment));
   // A lemma without counts has nothing, and no back-off either.
-  const PairModel::Successors after_xue = model.successors(id_of(dict_, "学"));
+  const PairModel::Successors after_xue = model.after(id_of(dict_, "学"));
   EXPECT_EQ(after_xue.count, 0u);
   EXPECT_EQ(after_xue.backoff, 0);
-  EXPECT_EQ(model.successors(model.slot_count()).count, 0u);
+  EXPECT_EQ(model.after(model.slot_count()).count, 0u);
+}
+
+TEST_F(PairModelTest, PhraseTakesTheContextOfItsLastWordAndIsWeighedByItsFirst) {
+  PairModel model;
+  QString why;
+  ASSERT_TRUE(open(&model, build(kCounts), &why)) << why.toStdString();
+  const LemmaIdType phrase = id_of(dict_, "我是");
+  const PairModel::Successors after_phrase = model.after(phrase);
+  const PairModel::Successors after_shi = model.after(id_of(dict_, "是"));
+  ASSERT_EQ(after_phrase.count, after_shi.count);
+  EXPECT_EQ(after_phrase.words, after_shi.words);
+  int32_t of_phrase = 0, of_wo = 0;
+  ASSERT_TRUE(model.find_pair(after_shi, phrase, &of_phrase));
+  ASSERT_TRUE(model.find_pair(after_shi, id_of(dict_, "我"), &of_wo));
+  EXPECT_EQ(of_phrase, of_wo);
 }
 
 TEST_F(PairModelTest, RarePairsGoToTheBackOffMass) {
@@ -108,14 +137,15 @@ TEST_F(PairModelTest, RarePairsGoToTheBackOffMass) {
   QString why;
   ASSERT_TRUE(open(&all, build(kCounts, options), &why)) << why.toStdString();
   const LemmaIdType shi = id_of(dict_, "是"), student = id_of(dict_, "学生");
-  EXPECT_GE(all.find_pair_cost(all.successors(shi), student), 0);
+  int32_t adjustment = 0;
+  EXPECT_TRUE(all.find_pair(all.after(shi), student, &adjustment));
   options.min_count = 2;
   ASSERT_TRUE(open(&pruned, build(kCounts, options), &why)) << why.toStdString();
-  const PairModel::Successors after_shi = pruned.successors(shi);
-  EXPECT_EQ(pruned.find_pair_cost(after_shi, student), -1);
-  EXPECT_GE(pruned.find_pair_cost(after_shi, id_of(dict_, "我")), 0);
+  const PairModel::Successors after_shi = pruned.after(shi);
+  EXPECT_FALSE(pruned.find_pair(after_shi, student, &adjustment));
+  EXPECT_TRUE(pruned.find_pair(after_shi, id_of(dict_, "我"), &adjustment));
   // The pruned count makes backing off likelier, so it costs less.
-  EXPECT_LT(after_shi.backoff, all.successors(shi).backoff);
+  EXPECT_LT(after_shi.backoff, all.after(shi).backoff);
 }
 
 // Rewrites the checksum after a change, so that only the later checks can refuse it.
@@ -127,38 +157,38 @@ void reseal(QByteArray *bytes) {
 
 TEST_F(PairModelTest, RefusesDamagedFilesWholeAndSaysWhy) {
   const QByteArray good = build(kCounts);
-  const size_t ranges = ime_pinyin::pair_model_layout(0, 0).first_pair_offset;
+  const ime_pinyin::PairModelLayout layout = layout_of(good);
+  const int heads = static_cast<int>(layout.head_offset);
+  const int ranges = static_cast<int>(layout.first_pair_offset);
   struct Case {
     const char *name;
-    void (*damage)(QByteArray *bytes, size_t ranges);
+    std::function<void(QByteArray *)> damage;
     const char *reason;
   };
+  const auto resealed = [](std::function<void(QByteArray *)> change) {
+    return [change](QByteArray *b) {
+      change(b);
+      reseal(b);
+    };
+  };
   const Case cases[] = {
-      {"empty", [](QByteArray *b, size_t) { b->clear(); }, "shorter than its header"},
-      {"header cut", [](QByteArray *b, size_t) { b->truncate(20); }, "shorter than its header"},
-      {"last byte cut", [](QByteArray *b, size_t) { b->chop(1); }, "size does not match"},
-      {"byte appended", [](QByteArray *b, size_t) { b->append('\0'); }, "size does not match"},
-      {"magic", [](QByteArray *b, size_t) { (*b)[0] = 'X'; }, "wrong magic"},
-      {"version", [](QByteArray *b, size_t) { (*b)[8] = 9; }, "unknown version"},
-      {"reserved", [](QByteArray *b, size_t) { (*b)[28] = 1; }, "reserved"},
-      {"body byte flipped", [](QByteArray *b, size_t) { b->data()[b->size() - 1] ^= 0x40; },
-       "checksum"},
-      {"first range not at 0",
-       [](QByteArray *b, size_t r) {
-         (*b)[static_cast<int>(r)] = 1;
-         reseal(b);
-       },
+      {"empty", [](QByteArray *b) { b->clear(); }, "shorter than its header"},
+      {"header cut", [](QByteArray *b) { b->truncate(20); }, "shorter than its header"},
+      {"last byte cut", [](QByteArray *b) { b->chop(1); }, "size does not match"},
+      {"byte appended", [](QByteArray *b) { b->append('\0'); }, "size does not match"},
+      {"magic", [](QByteArray *b) { (*b)[0] = 'X'; }, "wrong magic"},
+      {"version", [](QByteArray *b) { (*b)[8] = 9; }, "unknown version"},
+      {"body byte flipped", [](QByteArray *b) { b->data()[b->size() - 1] ^= 0x40; }, "checksum"},
+      {"lemma of an unknown word", resealed([heads](QByteArray *b) { (*b)[heads + 4 + 2] = 1; }),
+       "names a word"},
+      {"first range not at 0", resealed([ranges](QByteArray *b) { (*b)[ranges] = 1; }),
        "do not cover"},
-      {"ranges out of order",
-       [](QByteArray *b, size_t r) {
-         (*b)[static_cast<int>(r) + 4] = 100;
-         reseal(b);
-       },
+      {"ranges out of order", resealed([ranges](QByteArray *b) { (*b)[ranges + 4] = 100; }),
        "out of order"},
   };
   for (const Case &c : cases) {
     QByteArray bytes = good;
-    c.damage(&bytes, ranges);
+    c.damage(&bytes);
     PairModel model;
     QString why;
     EXPECT_FALSE(open(&model, bytes, &why)) << c.name;
@@ -179,7 +209,7 @@ TEST_F(PairModelTest, RefusesAModelOfAnotherDictionary) {
   ASSERT_NE(other_dict.fingerprint(), dict_.fingerprint());
   PairModel model;
   QString why;
-  EXPECT_FALSE(model.open(write(model_bytes), other_dict.fingerprint(),
+  EXPECT_FALSE(model.open(write(model_bytes).toUtf8().constData(), other_dict.fingerprint(),
                           ime_pinyin::UnigramTable::instance().slot_count(), &why));
   EXPECT_FALSE(model.loaded());
   EXPECT_NE(why.toStdString().find("another system dictionary"), std::string::npos);
@@ -190,9 +220,11 @@ TEST_F(PairModelTest, BuilderRefusesCountsItCannotUse) {
     QByteArray counts;
     const char *error;
   } cases[] = {
-      {"C\t我\t10\t0\nP\t我\tx\n", "line 2"},
-      {"C\t我\tten\t0\n", "line 1"},
-      {"C\t他\t10\t0\nP\t他\t是\t8\n", "no pair"},
+      {"我\t10\n", "line 1"},
+      {"我\t10\t0\t是:x\n", "line 1"},
+      {"# fine\n我\tten\t0\t是\n", "line 2"},
+      {"我\t10\t0\t是\n我\t5\t0\t事\n", "line 2"},
+      {"他\t10\t0\t是:8\n", "no pair"},
   };
   for (const auto &c : cases) {
     QByteArray model = "stale";

@@ -31,6 +31,8 @@ bool open_engine(const QTemporaryDir &user_dir, std::string *error) {
   init.enablePinyin = true;
   init.sysDictPath = QStringLiteral(MORVANE_BUNDLED_SYSTEM_DICT);
   init.usrDictPath = user_dir.filePath(QStringLiteral("user.dict"));
+  // The cases name the first candidates of the lemma scores alone.
+  init.usePairModel = false;
   Error err;
   const bool opened = Morvane::Initialize(init, err);
   *error = err.getMsg().toStdString();

@@ -38,16 +38,21 @@ void put_field(QByteArray *bytes, int at, T value) {
 // Every lemma id of the dictionary, and a few beyond it, as left and right.
 void probe(const PairModel &model, uint32_t slot_count) {
   for (LemmaIdType left = 0; left < slot_count + 2; ++left) {
-    const PairModel::Successors next = model.successors(left);
+    const PairModel::Successors next = model.after(left);
     if (next.count > model.pair_count())
       fail_check("a lemma has more successors than the model has pairs");
-    uint32_t sum = next.backoff;
+    int64_t sum = next.backoff;
     for (uint32_t k = 0; k < next.count; ++k)
-      sum += model.pair_cost(next.codes[k]) + next.ids[k];
-    for (LemmaIdType right = 0; right < slot_count + 2; ++right)
-      sum += static_cast<uint32_t>(model.find_pair_cost(next, right));
+      sum += next.words[k] + next.codes[k];
+    if (0 == next.count)
+      continue;
+    for (LemmaIdType right = 0; right < slot_count + 2; ++right) {
+      int32_t adjustment = 0;
+      if (model.find_pair(next, right, &adjustment))
+        sum += adjustment;
+    }
     // Keeps the reads from being optimised away.
-    if (sum == 0xFFFFFFFFu && next.count == 0xFFFFFFFFu)
+    if (sum == INT64_MIN)
       fail_check("unreachable");
   }
 }
@@ -57,7 +62,7 @@ bool open_and_probe(const QByteArray &bytes, uint64_t fingerprint, uint32_t slot
       "input.pairs", reinterpret_cast<const uint8_t *>(bytes.constData()), bytes.size());
   PairModel model;
   QString why;
-  const bool loaded = model.open(QString::fromUtf8(path), fingerprint, slot_count, &why);
+  const bool loaded = model.open(path.constData(), fingerprint, slot_count, &why);
   if (loaded != model.loaded())
     fail_check("open's answer and the model's state disagree");
   if (!loaded) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "dictbuilder.h"
+#include "dicttrie.h"
+#include "pairmodelbuilder.h"
 
 namespace morvane_test {
 
@@ -25,6 +27,28 @@ QString write_test_dict(const QString &dir, const QByteArray &lexicon, const QSt
     return QString();
   }
   return path;
+}
+
+bool write_test_pair_model(const QString &dict_path, const QByteArray &counts,
+                           const QString &path) {
+  ime_pinyin::DictTrie dict;
+  if (!dict.open_dict(dict_path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
+                      ime_pinyin::kSysDictIdEnd)) {
+    ADD_FAILURE() << "cannot open " << dict_path.toStdString();
+    return false;
+  }
+  QByteArray model;
+  QString error;
+  if (!morvane_dict::build_pair_model(counts, dict, {}, &model, &error)) {
+    ADD_FAILURE() << "test counts do not build: " << error.toStdString();
+    return false;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(model) != model.size()) {
+    ADD_FAILURE() << "cannot write " << path.toStdString();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace morvane_test

@@ -25,45 +25,17 @@ using ime_pinyin::PairModel;
 using ime_pinyin::UnigramTable;
 
 constexpr double kMaxCost = 65535;
-// The context of the lemmas that begin a run of hanzi: the decoder's root, id 0.
+// The context of the words that begin a run of hanzi: the decoder's root, id 0.
 constexpr char kRunStart[] = "<s>";
 
 double to_cost(double probability) {
-  return std::clamp(UnigramTable::kLogScale * std::log(probability), 0.0, kMaxCost);
+  return UnigramTable::kLogScale * std::log(probability);
 }
 
 struct Context {
   double occurrences = 0;
   double pruned = 0;
-  std::vector<std::pair<QString, double>> pairs;  // successor text, count
-};
-
-// The system lemmas by text, and the probability each one's score stands for.
-class LemmaIndex {
- public:
-  explicit LemmaIndex(const ime_pinyin::DictTrie &dict) {
-    const ime_pinyin::DictList &list = *dict.dict_list();
-    const UnigramTable &scores = UnigramTable::instance();
-    const LemmaIdType end = list.len_start_id()[ime_pinyin::kMaxLemmaLen];
-    probability_.assign(end, 0);
-    for (LemmaIdType id = list.len_start_id()[0]; id < end; ++id) {
-      ime_pinyin::char16 text[ime_pinyin::kMaxLemmaLen + 1];
-      const uint16_t len = list.lemma_string_of(id, text, ime_pinyin::kMaxLemmaLen + 1);
-      ids_[QString::fromUtf16(text, len)].push_back(id);
-      probability_[id] =
-          std::exp((scores.score(id) - scores.compensation()) / UnigramTable::kLogScale);
-    }
-  }
-  const std::vector<LemmaIdType> *find(const QString &text) const {
-    const auto found = ids_.find(text);
-    return found == ids_.end() ? nullptr : &found.value();
-  }
-  double probability(LemmaIdType id) const { return probability_[id]; }
-  double own_cost(LemmaIdType id) const { return to_cost(probability_[id]); }
-
- private:
-  QHash<QString, std::vector<LemmaIdType>> ids_;
-  std::vector<double> probability_;
+  std::vector<std::pair<QString, double>> pairs;  // successor word, count
 };
 
 bool parse_counts(const QByteArray &counts_utf8, std::map<QString, Context> *contexts,
@@ -74,28 +46,76 @@ bool parse_counts(const QByteArray &counts_utf8, std::map<QString, Context> *con
     if (line.isEmpty() || line.startsWith('#'))
       continue;
     const QList<QByteArray> fields = line.split('\t');
-    bool ok_a = false, ok_b = true;
-    if (fields.size() == 4 && fields[0] == "C") {
-      Context &context = (*contexts)[QString::fromUtf8(fields[1])];
-      context.occurrences = fields[2].toDouble(&ok_a);
-      context.pruned = fields[3].toDouble(&ok_b);
-    } else if (fields.size() == 4 && fields[0] == "P") {
-      const double count = fields[3].toDouble(&ok_a);
-      (*contexts)[QString::fromUtf8(fields[1])].pairs.emplace_back(QString::fromUtf8(fields[2]),
-                                                                   count);
+    bool ok = fields.size() == 4 && !fields[0].isEmpty();
+    Context context;
+    if (ok) {
+      bool ok_pruned = false;
+      context.occurrences = fields[1].toDouble(&ok);
+      context.pruned = fields[2].toDouble(&ok_pruned);
+      ok = ok && ok_pruned;
     }
-    if (!ok_a || !ok_b) {
-      *error = QStringLiteral("line %1: expected C or P and three tab-separated fields").arg(i + 1);
+    for (const QByteArray &successor :
+         fields.size() == 4 ? fields[3].split(' ') : QList<QByteArray>()) {
+      const int colon = successor.indexOf(':');
+      double count = 1;
+      if (colon >= 0)
+        count = successor.mid(colon + 1).toDouble(&ok);
+      if (!ok || successor.isEmpty())
+        break;
+      context.pairs.emplace_back(QString::fromUtf8(colon < 0 ? successor : successor.left(colon)),
+                                 count);
+    }
+    if (!ok || contexts->count(QString::fromUtf8(fields[0]))) {
+      *error = QStringLiteral(
+                   "line %1: expected a new context, two counts and its successors, "
+                   "separated by tabs")
+                   .arg(i + 1);
       return false;
     }
+    (*contexts)[QString::fromUtf8(fields[0])] = std::move(context);
   }
   return true;
 }
 
-struct PairCost {
-  LemmaIdType right;
-  double cost;
+// The lemma texts of the dictionary and the probability of each text: the
+// sum of what the scores of its readings stand for.
+class TextIndex {
+ public:
+  explicit TextIndex(const ime_pinyin::DictList &list) {
+    const UnigramTable &scores = UnigramTable::instance();
+    const LemmaIdType end = list.len_start_id()[ime_pinyin::kMaxLemmaLen];
+    for (LemmaIdType id = list.len_start_id()[0]; id < end; ++id) {
+      ime_pinyin::char16 text[ime_pinyin::kMaxLemmaLen + 1];
+      const uint16_t len = list.lemma_string_of(id, text, ime_pinyin::kMaxLemmaLen + 1);
+      texts_.emplace_back(id, QString::fromUtf16(text, len));
+      probability_[texts_.back().second] +=
+          std::exp((scores.score(id) - scores.compensation()) / UnigramTable::kLogScale);
+    }
+  }
+  bool has(const QString &text) const { return probability_.contains(text); }
+  double probability(const QString &text) const { return probability_.value(text); }
+  const std::vector<std::pair<LemmaIdType, QString>> &lemmas() const { return texts_; }
+
+ private:
+  std::vector<std::pair<LemmaIdType, QString>> texts_;
+  QHash<QString, double> probability_;
 };
+
+struct Pair {
+  uint32_t right;
+  double adjustment;
+};
+
+// The word of the longest prefix (or suffix) of text found in words; none otherwise.
+uint32_t longest_part(const QString &text, const QHash<QString, uint32_t> &words, bool prefix,
+                      uint32_t none) {
+  for (int len = text.size(); len >= 1; --len) {
+    const auto found = words.find(prefix ? text.left(len) : text.right(len));
+    if (found != words.end())
+      return found.value();
+  }
+  return none;
+}
 
 }  // namespace
 
@@ -113,78 +133,111 @@ bool build_pair_model(const QByteArray &counts_utf8, const ime_pinyin::DictTrie 
   std::map<QString, Context> contexts;
   if (!parse_counts(counts_utf8, &contexts, error))
     return false;
+  const TextIndex index(*dict.dict_list());
+  const auto known = [&](const QString &text) {
+    return text == QLatin1String(kRunStart) || index.has(text);
+  };
 
-  const LemmaIndex index(dict);
-  const uint32_t slot_count = UnigramTable::instance().slot_count();
-  std::vector<std::vector<PairCost>> successors(slot_count);
-  std::vector<double> backoff(slot_count, 0);
-
-  const std::vector<LemmaIdType> run_start_ids = {0};
-  for (const auto &[left_text, context] : contexts) {
-    const std::vector<LemmaIdType> *left_ids =
-        left_text == QLatin1String(kRunStart) ? &run_start_ids : index.find(left_text);
-    if (nullptr == left_ids) {
+  // The words, numbered in text order (the map's order): the contexts and
+  // the lemma texts seen after one.
+  std::map<QString, uint32_t> word_numbers;
+  for (const auto &[left, context] : contexts) {
+    if (!known(left)) {
       ++st.unknown_texts;
       continue;
     }
-    if (context.occurrences <= 0)
+    word_numbers[left] = 0;
+    for (const auto &pair : context.pairs) {
+      if (index.has(pair.first))
+        word_numbers[pair.first] = 0;
+    }
+  }
+  QHash<QString, uint32_t> heads, tails;
+  uint32_t word_count = 0;
+  for (auto &[text, number] : word_numbers)
+    number = word_count++;
+
+  std::vector<std::vector<Pair>> pairs(word_count);
+  std::vector<double> backoff(word_count, 0);
+  for (const auto &[left_text, context] : contexts) {
+    if (!known(left_text) || context.occurrences <= 0)
       continue;
     double pruned = context.pruned;
     uint32_t kept = 0;
     for (const auto &[right_text, count] : context.pairs) {
-      if (count < options.min_count || nullptr == index.find(right_text))
+      if (count < options.min_count || !index.has(right_text))
         pruned += count;
       else
         ++kept;
     }
     const double weight = std::min(1.0, (options.discount * kept + pruned) / context.occurrences);
-    const double backoff_cost = options.backoff_weight * to_cost(weight);
-    std::vector<PairCost> costs;
+    const double backoff_cost = options.pair_weight * options.backoff_weight * to_cost(weight);
+    const uint32_t left = word_numbers[left_text];
     for (const auto &[right_text, count] : context.pairs) {
-      const std::vector<LemmaIdType> *right_ids = index.find(right_text);
-      if (count < options.min_count || nullptr == right_ids)
+      if (count < options.min_count || !index.has(right_text))
         continue;
-      double text_probability = 0;
-      for (LemmaIdType id : *right_ids)
-        text_probability += index.probability(id);
+      const double own = index.probability(right_text);
       const double seen = std::max(count - options.discount, 0.0) / context.occurrences;
-      for (LemmaIdType id : *right_ids) {
-        const double share = index.probability(id) / text_probability;
-        const double cost = to_cost(share * seen + weight * index.probability(id));
-        if (backoff_cost + index.own_cost(id) - cost >= options.min_gain)
-          costs.push_back({id, cost});
+      const double adjustment = options.pair_weight * to_cost((seen + weight * own) / own);
+      if (backoff_cost - adjustment >= options.min_gain) {
+        pairs[left].push_back({word_numbers[right_text], adjustment});
+        heads.insert(right_text, word_numbers[right_text]);
       }
     }
-    if (costs.empty())
+    if (pairs[left].empty())
       continue;
-    std::sort(costs.begin(), costs.end(),
-              [](const PairCost &a, const PairCost &b) { return a.right < b.right; });
+    backoff[left] = backoff_cost;
+    tails.insert(left_text, left);
     ++st.contexts;
-    for (LemmaIdType left : *left_ids) {
-      if (left >= slot_count)
-        continue;
-      successors[left] = costs;
-      backoff[left] = backoff_cost;
-    }
   }
 
-  std::vector<double> pair_costs;
-  std::vector<double> backoff_costs;
-  for (uint32_t left = 0; left < slot_count; ++left) {
-    for (const PairCost &pair : successors[left])
-      pair_costs.push_back(pair.cost);
-    backoff_costs.push_back(backoff[left]);
+  const uint32_t slot_count = UnigramTable::instance().slot_count();
+  std::vector<uint32_t> head_of(slot_count, word_count), tail_of(slot_count, word_count);
+  if (tails.contains(QLatin1String(kRunStart)) && slot_count > 0)
+    tail_of[0] = tails.value(QLatin1String(kRunStart));
+  for (const auto &[id, text] : index.lemmas()) {
+    if (id >= slot_count)
+      continue;
+    head_of[id] = longest_part(text, heads, true, word_count);
+    tail_of[id] = longest_part(text, tails, false, word_count);
   }
-  st.pairs = static_cast<uint32_t>(pair_costs.size());
-  if (pair_costs.empty()) {
+
+  // Each context's pairs go into a table of a power of two slots, at most
+  // two thirds full, so that a lookup takes a probe or two.
+  std::vector<std::vector<Pair>> tables(word_count);
+  std::vector<double> adjustments, backoff_costs;
+  for (uint32_t word = 0; word < word_count; ++word) {
+    backoff_costs.push_back(std::clamp(backoff[word], 0.0, kMaxCost));
+    if (pairs[word].empty())
+      continue;
+    uint32_t table_size = 2;
+    while (table_size < pairs[word].size() + pairs[word].size() / 2 + 1)
+      table_size *= 2;
+    std::vector<Pair> &table = tables[word];
+    table.assign(table_size, Pair{word_count, 0});
+    for (const Pair &pair : pairs[word]) {
+      uint32_t slot = PairModel::slot_of(pair.right, table_size - 1);
+      while (table[slot].right != word_count)
+        slot = (slot + 1) & (table_size - 1);
+      table[slot] = pair;
+    }
+    for (const Pair &pair : table)
+      adjustments.push_back(
+          std::clamp(pair.adjustment + PairModel::kAdjustmentBias, 0.0, kMaxCost));
+    st.pairs += static_cast<uint32_t>(pairs[word].size());
+  }
+  st.words = word_count;
+  const uint32_t slot_count_total = static_cast<uint32_t>(adjustments.size());
+  if (adjustments.empty()) {
     *error = QStringLiteral("no pair of the counts names two lemmas of the dictionary");
     return false;
   }
-  const ScoreQuantisation pair_codes = quantise_scores(pair_costs);
+  const ScoreQuantisation pair_codes = quantise_scores(adjustments);
   const ScoreQuantisation backoff_codes = quantise_scores(backoff_costs);
   st.pair_rms = pair_codes.rms_error;
 
-  const ime_pinyin::PairModelLayout layout = ime_pinyin::pair_model_layout(slot_count, st.pairs);
+  const ime_pinyin::PairModelLayout layout =
+      ime_pinyin::pair_model_layout(slot_count, word_count, slot_count_total);
   QByteArray body;
   body.reserve(static_cast<int>(layout.file_size));
   ByteWriter writer(&body);
@@ -192,18 +245,23 @@ bool build_pair_model(const QByteArray &counts_utf8, const ime_pinyin::DictTrie 
     writer.put_u16(code);
   for (uint16_t code : backoff_codes.codes)
     writer.put_u16(code);
+  for (uint32_t word : head_of)
+    writer.put_u32(word);
+  for (uint32_t word : tail_of)
+    writer.put_u32(word);
   uint32_t first = 0;
-  for (uint32_t left = 0; left < slot_count; ++left) {
+  for (uint32_t word = 0; word < word_count; ++word) {
     writer.put_u32(first);
-    first += static_cast<uint32_t>(successors[left].size());
+    first += static_cast<uint32_t>(tables[word].size());
   }
+  writer.put_u32(first);
   writer.put_u32(first);
   for (uint8_t code : backoff_codes.code_of_score)
     writer.put_u8(code);
-  while (PairModel::kHeaderBytes + body.size() < layout.right_id_offset)
+  while (PairModel::kHeaderBytes + body.size() < layout.right_word_offset)
     writer.put_u8(0);
-  for (uint32_t left = 0; left < slot_count; ++left) {
-    for (const PairCost &pair : successors[left])
+  for (const std::vector<Pair> &table : tables) {
+    for (const Pair &pair : table)
       writer.put_u32(pair.right);
   }
   for (uint8_t code : pair_codes.code_of_score)
@@ -216,8 +274,8 @@ bool build_pair_model(const QByteArray &counts_utf8, const ime_pinyin::DictTrie 
   const uint64_t fingerprint = dict.fingerprint();
   header.put_u32(static_cast<uint32_t>(fingerprint));
   header.put_u32(static_cast<uint32_t>(fingerprint >> 32));
-  header.put_u32(st.pairs);
-  header.put_u32(0);
+  header.put_u32(word_count);
+  header.put_u32(slot_count_total);
   const uint64_t checksum = ime_pinyin::hash_bytes(body.constData(), body.size());
   header.put_u32(static_cast<uint32_t>(checksum));
   header.put_u32(static_cast<uint32_t>(checksum >> 32));

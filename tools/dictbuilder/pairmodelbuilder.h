@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Builds the pair model file of a system dictionary from lemma pair counts.
+// Builds the pair model file of a system dictionary from word pair counts.
 //
-// The counts are UTF-8 text (data/count_pairs.py writes them): lines
-// "C<TAB>A<TAB>OCCURRENCES<TAB>PRUNED" for each context A, then
-// "P<TAB>A<TAB>B<TAB>COUNT" for each pair; '#' starts a comment line. Texts
-// are matched against the dictionary's lemmas; a text with several readings
-// stands for each of its lemmas, a pair's count being shared among the
-// readings of B by their own scores.
+// The counts are UTF-8 text (data/count_pairs.py writes them), one context
+// word A a line: "A<TAB>OCCURRENCES<TAB>PRUNED<TAB>B1 B2:COUNT ...", its
+// successors separated by blanks, each with ":COUNT" unless counted once;
+// '#' starts a comment line; the context "<s>" stands for the start of the
+// input. Words that are no lemma
+// text of the dictionary are left out. Each lemma's head is the longest
+// prefix of its text that is a word seen after a context, its tail the
+// longest suffix that is a context.
 //
-// Smoothing is interpolated absolute discounting over the lemma's own score:
-//   P(b | a) = share(b) * max(c(a, b) - D, 0) / n(a) + w(a) * P(b),
-//   w(a) = min(1, (D * pairs(a) + pruned(a)) / n(a)),
-// with P(b) the probability that b's score stands for; the costs are
-// -800 ln P as the scores. A lemma not listed after a costs its own score
-// plus the back-off -800 ln w(a).
+// Smoothing is interpolated absolute discounting over the words' own
+// probabilities P(b), the sums of the probabilities their lemmas' scores
+// stand for:
+//   P(b | a) = max(c(a, b) - D, 0) / n(a) + w(a) * P(b),
+//   w(a) = min(1, (D * pairs(a) + pruned(a)) / n(a)).
+// A pair adjusts the own score of a lemma with head b after a lemma with
+// tail a by -800 ln(P(b | a) / P(b)), an unlisted head by the back-off
+// -800 ln w(a), both scaled by the pair weight.
 //
 // Error contract: returns false with *error set ("line N: reason" or a
 // general reason) and *model_out empty; the output depends only on the input.
@@ -35,13 +39,17 @@ struct PairModelOptions {
   uint32_t min_count = 1;     // pairs counted fewer times go to the back-off mass
   double min_gain = 0;        // pairs that save less than this many score units are left out
   double backoff_weight = 1;  // scale of the back-off cost
+  // How far a pair moves a lemma's cost from its own score toward the pair
+  // cost: 1 replaces the own score, 0 leaves it.
+  double pair_weight = 1;
 };
 
 struct PairModelStats {
-  uint32_t contexts = 0;       // context lemmas with at least one pair
-  uint32_t pairs = 0;          // pairs of lemma ids written
+  uint32_t contexts = 0;       // context words with at least one pair
+  uint32_t words = 0;          // words of the model
+  uint32_t pairs = 0;          // pairs written
   uint32_t unknown_texts = 0;  // texts of the counts that are no lemma of the dictionary
-  double pair_rms = 0;         // quantisation error of the pair costs, score units
+  double pair_rms = 0;         // quantisation error of the pair adjustments, score units
 };
 
 bool build_pair_model(const QByteArray &counts_utf8, const ime_pinyin::DictTrie &dict,

@@ -36,6 +36,8 @@ bool parse_args(const QStringList &args, PairsArgs *parsed) {
       parsed->options.min_gain = args[++i].toDouble(&ok);
     else if (arg == QLatin1String("--backoff-weight") && has_value)
       parsed->options.backoff_weight = args[++i].toDouble(&ok);
+    else if (arg == QLatin1String("--pair-weight") && has_value)
+      parsed->options.pair_weight = args[++i].toDouble(&ok);
     else if (parsed->counts_path.isEmpty() && !arg.startsWith('-'))
       parsed->counts_path = arg;
     else

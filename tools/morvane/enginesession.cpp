@@ -24,6 +24,12 @@ void add_engine_options(QCommandLineParser *parser) {
                      QStringLiteral("FILE")});
   parser->addOption({QStringLiteral("user-dict"), QStringLiteral("User dictionary file."),
                      QStringLiteral("FILE")});
+  parser->addOption({QStringLiteral("pairs"),
+                     QStringLiteral("Pair model file (default: the one beside the system "
+                                    "dictionary, NAME.pairs beside NAME.dict)."),
+                     QStringLiteral("FILE")});
+  parser->addOption(
+      {QStringLiteral("no-model"), QStringLiteral("Score lemmas alone, without the pair model.")});
   parser->addOption(
       {QStringLiteral("page-size"), QStringLiteral("Candidates per page."), QStringLiteral("N")});
   parser->addOption({QStringLiteral("debug"),
@@ -46,6 +52,8 @@ bool read_engine_options(const QCommandLineParser &parser, EngineOptions *option
   options->debug = parser.isSet(QStringLiteral("debug"));
   options->spelling.fuzzy = listed_names(parser, QStringLiteral("fuzzy"));
   options->spelling.corrections = listed_names(parser, QStringLiteral("correct"));
+  options->pair_model = !parser.isSet(QStringLiteral("no-model"));
+  options->pair_model_path = parser.value(QStringLiteral("pairs"));
   if (parser.isSet(QStringLiteral("page-size"))) {
     bool ok = false;
     options->page_size = parser.value(QStringLiteral("page-size")).toInt(&ok);
@@ -68,6 +76,8 @@ bool EngineSession::open(const EngineOptions &options, QString *error) {
   init.sysDictPath = options.sys_dict;
   init.usrDictPath = options.user_dict;
   init.isDebug = options.debug;
+  init.usePairModel = options.pair_model;
+  init.pairModelPath = options.pair_model_path;
   Morvane::Error err;
   open_ = Morvane::Initialize(init, err);
   if (open_ && !Morvane::SetSpellingOptions(options.spelling, err)) {

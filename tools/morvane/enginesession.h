@@ -16,10 +16,12 @@ struct EngineOptions {
   int page_size = 10;
   bool debug = false;                 // log the engine failures a search absorbs
   Morvane::SpellingOptions spelling;  // fuzzy pairs and corrections, none by default
+  bool pair_model = true;  // use the pair model beside the system dictionary or pair_model_path
+  QString pair_model_path;
 };
 
-// Declares --sys-dict, --user-dict, --page-size, --debug, --fuzzy and
-// --correct on the parser.
+// Declares --sys-dict, --user-dict, --pairs, --no-model, --page-size, --debug,
+// --fuzzy and --correct on the parser.
 void add_engine_options(QCommandLineParser *parser);
 // Reads the options declared by add_engine_options, with the defaults for the
 // missing ones. False with *error set when --page-size is not a number.

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// The decoder's use of the pair model: opening it, and extending a node by
+// the items of a dictionary step at the cost of each (node, item) pair.
+#include <QString>
+
+#include <algorithm>
+#include <new>
+
+#include "atomdictbase.h"
+#include "matrixsearch.h"
+#include "pairmodel.h"
+#include "unigramtable.h"
+
+namespace ime_pinyin {
+
+bool MatrixSearch::use_pair_model(const char *fn_pairs, QString *why) {
+  if (!ready_ || nullptr == fn_pairs) {
+    *why = QStringLiteral("the decoder is not open");
+    return false;
+  }
+  PairModel *model = new (std::nothrow) PairModel();
+  if (nullptr == model) {
+    *why = QStringLiteral("out of memory");
+    return false;
+  }
+  if (!model->open(fn_pairs, dicts_.dicts[kSystemDict]->fingerprint(),
+                   UnigramTable::instance().slot_count(), why)) {
+    delete model;
+    return false;
+  }
+  delete pair_model_;
+  pair_model_ = model;
+  items_tried_ = kPairItemsTried;
+  // Rows decoded before were scored without the model.
+  kept_rows_.forget();
+  reset_search();
+  return true;
+}
+
+uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
+                                               size_t lpi_num, uint16_t dmi_fr, uint16_t res_row,
+                                               float penalty) {
+  MatrixRow &row = matrix_[res_row];
+  const PairModel::Successors next = pair_model_->after(mtrx_nd->id);
+  // The best items by their own score, which ascend: as many as a row holds
+  // when the node is no context.
+  const size_t own_num = std::min<size_t>(lpi_num, kMaxNodesPerRow);
+  if (0 == next.count) {
+    for (size_t pos = 0; pos < own_num; ++pos) {
+      const float score = extended_score(*mtrx_nd, lpi_items[pos]) + penalty;
+      if (row.mtrx_nd_num == kMaxNodesPerRow &&
+          score >= mtrx_nd_pool_[row.mtrx_nd_pos + row.mtrx_nd_num - 1].score)
+        break;
+      insert_recombined(row, lpi_items[pos].id, score, mtrx_nd, dmi_fr, res_row);
+    }
+    return row.mtrx_nd_num;
+  }
+  // Else the best row's worth adjusted by their pair or backed off (user
+  // lemmas keep their own scores), and those of the next best up to
+  // items_tried_ that the model lists after the node.
+  const size_t tried = std::min<size_t>(lpi_num, items_tried_);
+  for (size_t pos = 0; pos < tried; ++pos) {
+    const LpiItem &item = lpi_items[pos];
+    const bool system = item.id <= kSysDictIdEnd;
+    int32_t adjustment = 0;
+    if (!system || !pair_model_->find_pair(next, item.id, &adjustment)) {
+      if (pos >= own_num)
+        continue;
+      adjustment = system ? next.backoff : 0;
+    }
+    insert_recombined(row, item.id, extended_score(*mtrx_nd, item) + penalty + adjustment, mtrx_nd,
+                      dmi_fr, res_row);
+  }
+  return row.mtrx_nd_num;
+}
+
+void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score, MatrixNode *from,
+                                     uint16_t dmi_fr, uint16_t res_row) {
+  MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
+  uint16_t num = row.mtrx_nd_num;
+  for (uint16_t k = 0; k < num; ++k) {
+    if (nodes[k].id != id)
+      continue;
+    if (nodes[k].score <= score)
+      return;
+    std::copy(nodes + k + 1, nodes + num, nodes + k);
+    --num;
+    break;
+  }
+  if (num == kMaxNodesPerRow && nodes[num - 1].score <= score)
+    return;
+  // A full row drops its worst node; an equal score goes after.
+  uint16_t slot = num < kMaxNodesPerRow ? num : num - 1;
+  while (slot > 0 && nodes[slot - 1].score > score) {
+    nodes[slot] = nodes[slot - 1];
+    --slot;
+  }
+  MatrixNode &node = nodes[slot];
+  node.id = id;
+  node.score = score;
+  node.from = from;
+  node.dmi_fr = dmi_fr;
+  node.step = res_row;
+  row.mtrx_nd_num = num < kMaxNodesPerRow ? num + 1 : num;
+}
+
+}  // namespace ime_pinyin
