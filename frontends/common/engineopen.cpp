@@ -8,8 +8,10 @@
 
 namespace {
 
-// Why the user dictionary at `path` cannot be written, or an empty string.
-QString user_dict_problem(const QString &path) {
+// Makes the folder of the user dictionary at `path` when it is missing, so
+// that the engine can create the file there; returns why the dictionary
+// cannot be written, or an empty string.
+QString prepare_user_dict(const QString &path) {
   const QFileInfo file(path);
   if (file.exists())
     return file.isWritable() ? QString() : QStringLiteral("the file is read-only");
@@ -32,13 +34,13 @@ bool open_morvane(const FrontendSettings &settings, const QString &dict_from_bin
     *error = QStringLiteral("no system dictionary at %1").arg(init.sysDictPath);
     return false;
   }
+  const QString problem = prepare_user_dict(init.usrDictPath);
   Morvane::Error err;
   if (!Morvane::Initialize(init, err)) {
     *error = QStringLiteral("system dictionary %1, user dictionary %2: %3")
                  .arg(init.sysDictPath, init.usrDictPath, err.getMsg());
     return false;
   }
-  const QString problem = user_dict_problem(init.usrDictPath);
   QStringList warnings;
   if (!problem.isEmpty())
     warnings.append(QStringLiteral("the user dictionary %1 cannot be written (%2): what is typed "

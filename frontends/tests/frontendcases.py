@@ -162,6 +162,25 @@ class FrontendCases:
         # A letter ends the predictions and starts a composition.
         self.compose(client, "ma", "ma")
 
+    def test_a_second_candidate_learned_comes_first_also_after_a_restart(self):
+        client = self.started()
+        self.compose(client, "shiyan", "shi'yan")
+        chosen = client.candidates[1]
+        self.assertNotEqual(chosen, client.candidates[0])
+        self.assertTrue(client.press(digit_of(1)))
+        self.assertEqual(client.wait_commits(1), [chosen])
+        client.press(KEY_ESCAPE)  # leaves the predictions
+        self.wait_panel_empty(client)
+        for run in ("same run", "after a restart"):
+            if run == "after a restart":
+                client = self.restarted()
+            with self.subTest(run=run):
+                client.type("shiyan")
+                self.wait_preedit(client, "shi'yan")
+                self.assertEqual(client.candidates[0], chosen)
+                client.press(KEY_ESCAPE)
+                self.wait_panel_empty(client)
+
     def test_without_a_usable_system_dictionary_keys_pass_through(self):
         cases = [
             ("missing", None),
