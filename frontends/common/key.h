@@ -24,6 +24,7 @@ struct Key {
   char ch = 0;           // for KeyKind::Character
   bool release = false;  // a key release rather than a press
   bool ctrl_alt_super = false;
+  bool ctrl = false;  // Ctrl alone of the three, for the punctuation toggle Ctrl+.
 
   static Key character(char ch) { return Key{KeyKind::Character, ch, false, false}; }
   static Key press(KeyKind kind) { return Key{kind, 0, false, false}; }

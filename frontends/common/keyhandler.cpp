@@ -43,7 +43,9 @@ QString candidate_label(int slot) {
 }
 
 KeyHandler::KeyHandler(const FrontendSettings &settings)
-    : settings_(settings), session_(settings.clamped_page_size()) {}
+    : settings_(settings),
+      session_(settings.clamped_page_size()),
+      punctuation_on_(settings.punctuation) {}
 
 bool KeyHandler::composing() const {
   const Morvane::CompositionOutArg &state = session_.state();
@@ -64,6 +66,10 @@ bool KeyHandler::process(const Key &key) {
   shift_alone_ = false;
   if (!chinese_)
     return false;
+  if (key.ctrl && key.kind == KeyKind::Character && key.ch == '.') {
+    punctuation_on_ = !punctuation_on_;
+    return true;
+  }
   bool taken = false;
   if (composing())
     taken = process_composing(key);
@@ -164,7 +170,7 @@ bool KeyHandler::process_idle(const Key &key) {
 }
 
 bool KeyHandler::punctuation_key(char ch) {
-  if (!settings_.punctuation)
+  if (!punctuation_on_)
     return false;
   const QString text = punctuation_.convert(ch);
   commit_ += text;

@@ -49,6 +49,8 @@ class KeyHandler {
   // framework updates its panel only when there is something new to show.
   int revision() const { return revision_; }
   bool chinese_mode() const { return chinese_; }
+  // Chinese punctuation: on as the settings say, Ctrl+. toggles it.
+  bool chinese_punctuation() const { return punctuation_on_; }
   void set_chinese_mode(bool chinese);
   // The last message of a failed library call, for the log; cleared by the call.
   QString take_error();
@@ -72,6 +74,7 @@ class KeyHandler {
   QString commit_;
   QString error_;
   bool chinese_ = true;
+  bool punctuation_on_;
   bool shift_alone_ = false;  // Shift is down and no other key came since
   bool last_was_pick_ = false;
   bool predicting_ = false;

@@ -28,6 +28,7 @@ Key translate(const fcitx::KeyEvent &event) {
   out.release = event.isRelease();
   out.ctrl_alt_super = key.states().testAny(
       fcitx::KeyStates{fcitx::KeyState::Ctrl, fcitx::KeyState::Alt, fcitx::KeyState::Super});
+  out.ctrl = key.states().test(fcitx::KeyState::Ctrl);
   switch (key.sym()) {
     case FcitxKey_space:
       out.kind = KeyKind::Space;

@@ -22,6 +22,7 @@ Key translate(guint keyval, guint modifiers) {
   key.release = (modifiers & IBUS_RELEASE_MASK) != 0;
   key.ctrl_alt_super =
       (modifiers & (IBUS_CONTROL_MASK | IBUS_MOD1_MASK | IBUS_SUPER_MASK | IBUS_MOD4_MASK)) != 0;
+  key.ctrl = (modifiers & IBUS_CONTROL_MASK) != 0;
   switch (keyval) {
     case IBUS_KEY_space:
       key.kind = KeyKind::Space;

@@ -27,6 +27,7 @@ KEY_RETURN = 0xFF0D
 KEY_ESCAPE = 0xFF1B
 KEY_BACKSPACE = 0xFF08
 KEY_PAGE_DOWN = 0xFF56
+STATE_CTRL = 1 << 2  # the X Control mask, in fcitx5's and IBus's key states
 PAGE_SIZE = 9
 
 
@@ -139,6 +140,12 @@ class FrontendCases:
         client = self.started()
         self.assertTrue(client.press(ord(",")))
         self.assertEqual(client.wait_commits(1), ["，"])
+        # Ctrl+. turns Chinese punctuation off, and on again.
+        self.assertTrue(client.press(ord("."), STATE_CTRL))
+        self.assertFalse(client.press(ord(",")))
+        self.assertTrue(client.press(ord("."), STATE_CTRL))
+        self.assertTrue(client.press(ord("?")))
+        self.assertEqual(client.wait_commits(2), ["，", "？"])
         self.compose(client, "shi", "shi")
         if client.shows_page_buttons:
             self.assertEqual((client.has_prev, client.has_next), (False, True))

@@ -220,6 +220,22 @@ TEST_F(KeyHandlerTest, PredictionsFollowACommitUnlessTurnedOff) {
   }
 }
 
+TEST_F(KeyHandlerTest, CtrlPeriodTogglesChinesePunctuation) {
+  Key toggle = Key::character('.');
+  toggle.ctrl = toggle.ctrl_alt_super = true;
+  for (const bool setting : {true, false}) {
+    settings_.punctuation = setting;
+    KeyHandler handler(settings_);
+    EXPECT_EQ(handler.chinese_punctuation(), setting);
+    for (const bool on : {setting, !setting, setting}) {
+      EXPECT_EQ(handler.process(Key::character(',')), on) << setting;
+      EXPECT_EQ(handler.take_commit(), on ? QStringLiteral("，") : QString()) << setting;
+      EXPECT_TRUE(handler.process(toggle));
+      EXPECT_EQ(handler.chinese_punctuation(), !on);
+    }
+  }
+}
+
 TEST(Punctuation, QuotesAlternateEachOnItsOwn) {
   Punctuation punctuation;
   const std::vector<std::pair<char, QString>> sequence = {
