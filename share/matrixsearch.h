@@ -70,7 +70,7 @@ class MatrixSearch {
   static constexpr uint16_t kMaxNodesPerRow = 5;
   // With a pair model, the best items of an extension that are tried: a
   // pair may lift an item that its own score puts below the row's.
-  static constexpr uint16_t kPairItemsTried = 16;
+  static constexpr uint16_t kPairItemsTried = 8;
   static constexpr uint16_t kDmiPoolSize = 800;
   static constexpr size_t kMaxLpiItems = 1450;
   static constexpr uint16_t kMaxSpanLen = 7;
