@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "writeback.h"
 
+#include <QtGlobal>
+
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -72,10 +74,14 @@ class BackgroundWriter {
       {
         const auto call_lock = take_call_lock();
         DelayedWriteBack &schedule = delayed_write_back();
-        if (composition().holds_picks())
+        if (composition().holds_picks()) {
           again = schedule.pending();
-        else
-          schedule.write_if_due(Clock::now(), ime_pinyin::decoder_user_dict());
+        } else if (schedule.write_if_due(Clock::now(), ime_pinyin::decoder_user_dict()) &&
+                   schedule.pending()) {
+          // Read-only folder, full disk, a lock held elsewhere: the changes
+          // stay in memory and the write is tried again one delay later.
+          qWarning("the user dictionary could not be written; its changes stay in memory");
+        }
         again = again || schedule.pending();
       }
       lock.lock();

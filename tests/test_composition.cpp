@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -204,6 +206,44 @@ TEST_F(LearningTest, LearnedTextReachesTheFileWithoutDestroy) {
   while (QFileInfo(init_.usrDictPath).size() == empty_size && !deadline.hasExpired())
     QThread::msleep(50);
   EXPECT_GT(QFileInfo(init_.usrDictPath).size(), empty_size);
+}
+
+// Warnings of the library, which a thread of its own may log.
+std::mutex g_warnings_mutex;
+QStringList g_warnings;
+
+void keep_warning(QtMsgType type, const QMessageLogContext &, const QString &message) {
+  const std::lock_guard<std::mutex> lock(g_warnings_mutex);
+  if (type == QtWarningMsg)
+    g_warnings.append(message);
+}
+
+QStringList warnings() {
+  const std::lock_guard<std::mutex> lock(g_warnings_mutex);
+  return g_warnings;
+}
+
+// A user dictionary whose folder is gone cannot be written: the engine says
+// so in the log, keeps what it learned in memory and goes on answering.
+TEST_F(LearningTest, UnwritableUserDictionaryIsLoggedAndTypingGoesOn) {
+  Morvane::Destroy();
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("gone")));
+  init_.usrDictPath = dir_.filePath(QStringLiteral("gone/user.dict"));
+  open();
+  ASSERT_TRUE(QDir(dir_.filePath(QStringLiteral("gone"))).removeRecursively());
+  const QtMessageHandler previous = qInstallMessageHandler(keep_warning);
+  CompositionOutArg out = pick(pick(type("zhongguoren"), "种"), "过");
+  ASSERT_EQ(pick(out, "任").committedText.toStdString(), "种过任");
+  QDeadlineTimer deadline(kFileWaitMs);
+  while (warnings().filter(QStringLiteral("could not be written")).isEmpty() &&
+         !deadline.hasExpired())
+    QThread::msleep(50);
+  qInstallMessageHandler(previous);
+  const QStringList logged = warnings();
+  EXPECT_FALSE(logged.filter(QStringLiteral("user dictionary could not be written")).isEmpty())
+      << logged.join(QLatin1Char('\n')).toStdString();
+  // What was learned still counts, and typing goes on.
+  EXPECT_EQ(type("zhongguoren").page.candidates.value(0).toStdString(), "种过任");
 }
 
 TEST_F(LearningTest, CommitShowsWhatFollowsAndAPickedPredictionCommits) {
