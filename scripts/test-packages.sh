@@ -52,6 +52,8 @@ echo "-- the installed tools, with the installed dictionary as their default"
 [ "$(command -v morvane)" = /usr/bin/morvane ]
 morvane search --user-dict "$scratch/user.dict" zhongguo | grep -q "candidates: 中国"
 morvane-dict info /usr/share/morvane/system.dict | grep -q "valid: yes"
+# The word-pair model lies beside the dictionary, where Initialize looks for it.
+[ -f /usr/share/morvane/system.pairs ]
 
 echo "-- pkg-config and find_package(Morvane) find the installed files"
 systemdict=$(pkg-config --variable=systemdict morvane)
