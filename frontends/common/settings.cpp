@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "toolpaths.h"
+
 int FrontendSettings::clamped_page_size() const {
   return std::clamp(page_size, kMinPageSize, kMaxPageSize);
 }
@@ -21,15 +23,6 @@ QStringList listed_names(const QString &comma_separated) {
       names.append(name.trimmed());
   }
   return names;
-}
-
-QString default_user_dict() {
-  QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
-  if (data_home.isEmpty())
-    data_home = QDir::home().absoluteFilePath(QStringLiteral(".local/share"));
-  const QString folder = QDir(data_home).absoluteFilePath(QStringLiteral("morvane"));
-  QDir().mkpath(folder);
-  return QDir(folder).absoluteFilePath(QStringLiteral("user.dict"));
 }
 
 QString installed_system_dict(const QString &relative_from_binary) {

@@ -13,7 +13,7 @@ struct FrontendSettings {
   int page_size = 9;
   bool prediction = true;   // offer the next words after a commit
   bool punctuation = true;  // Chinese punctuation while in Chinese mode
-  QString user_dict;        // empty: default_user_dict()
+  QString user_dict;        // empty: the command-line host's default_user_dict()
   QString system_dict;      // empty: the installed system dictionary
   QStringList fuzzy;        // fuzzy pairs that are on, by name (z=zh, n=l, ...)
   QStringList corrections;  // slip corrections that are on, by name (ign, uei, ...)
@@ -25,10 +25,6 @@ struct FrontendSettings {
 // The names of a comma-separated setting ("z=zh, n=l"), blanks and empty
 // names dropped.
 QStringList listed_names(const QString &comma_separated);
-
-// $XDG_DATA_HOME/morvane/user.dict (~/.local/share when unset), the file the
-// command-line host uses too. The folder is created when missing.
-QString default_user_dict();
 
 // The system dictionary installed beside the front end that runs:
 // `relative_from_binary` leads from the folder of the loaded binary (the addon

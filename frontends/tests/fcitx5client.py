@@ -17,12 +17,6 @@ CAP_FORMATTED_PREEDIT = 1 << 4
 CAP_KEY_EVENT_ORDER_FIX = 1 << 37
 CAP_CLIENT_SIDE_INPUT_PANEL = 1 << 39
 
-KEY_SHIFT_L = 0xFFE1
-KEY_RETURN = 0xFF0D
-KEY_ESCAPE = 0xFF1B
-KEY_BACKSPACE = 0xFF08
-KEY_PAGE_DOWN = 0xFF56
-STATE_SHIFT = 1
 
 # The group with the addon's input method, and no hotkey on Shift alone (by
 # default Left Shift switches input methods), so that Shift reaches the addon.
@@ -67,11 +61,8 @@ def write_config(home, system_dict, user_dict, page_size, fuzzy="", corrections=
     dictionary the addon uses its default."""
     home.write("config/fcitx5/profile", PROFILE)
     home.write("config/fcitx5/config", CONFIG)
-    settings = (f"PageSize={page_size}\nUserDictionary={user_dict}\n"
-                f"FuzzyPairs={fuzzy}\nCorrections={corrections}\n")
-    if system_dict:
-        settings += f"SystemDictionary={system_dict}\n"
-    home.write("config/fcitx5/conf/morvane.conf", settings)
+    home.write("config/fcitx5/conf/morvane.conf",
+               harness.settings_lines(system_dict, user_dict, page_size, fuzzy, corrections))
 
 
 class Fcitx5:
@@ -119,11 +110,12 @@ class Fcitx5:
         return was_running
 
 
-class InputContext:
+class InputContext(harness.KeyboardClient):
     """One input context, focused, with the given input method, recording
     what fcitx5 sends it."""
 
     def __init__(self, fcitx, im):
+        super().__init__()
         self.fcitx = fcitx
         portal = dbus.Interface(
             fcitx.bus.get_object(FCITX_SERVICE, "/org/freedesktop/portal/inputmethod"),
@@ -131,10 +123,6 @@ class InputContext:
         path, _uuid = portal.CreateInputContext([("program", "morvane-e2e")])
         self.ic = dbus.Interface(fcitx.bus.get_object(FCITX_SERVICE, path),
                                  "org.fcitx.Fcitx.InputContext1")
-        self.commits = []
-        self.panel_updates = 0
-        self.preedit = ""
-        self.candidates = []
         self.shows_page_buttons = True
         self.has_prev = self.has_next = False
         self.ic.connect_to_signal("CommitString", self._on_commit)
@@ -165,23 +153,3 @@ class InputContext:
                                         dbus.Boolean(release), dbus.UInt32(0))
         harness.drain()
         return bool(taken)
-
-    def release(self, keysym, state=0):
-        self.key(keysym, state, release=True)
-
-    def press(self, keysym, state=0):
-        """Press and release; true when the press was taken."""
-        taken = self.key(keysym, state)
-        self.release(keysym, state)
-        return taken
-
-    def type(self, text):
-        return [self.press(ord(ch)) for ch in text]
-
-    def shift_alone(self):
-        self.key(KEY_SHIFT_L)
-        self.key(KEY_SHIFT_L, STATE_SHIFT, release=True)
-
-    def wait_commits(self, count):
-        harness.wait_until(lambda: len(self.commits) >= count, f"{count} commit(s)")
-        return self.commits

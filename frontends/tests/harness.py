@@ -53,6 +53,55 @@ def drain():
         pass
 
 
+def settings_lines(system_dict, user_dict, page_size, fuzzy, corrections):
+    """The front end's settings as both frameworks' files write them (the
+    keys are the same); without a system dictionary the default is used."""
+    lines = (f"PageSize={page_size}\nUserDictionary={user_dict}\n"
+             f"FuzzyPairs={fuzzy}\nCorrections={corrections}\n")
+    if system_dict:
+        lines += f"SystemDictionary={system_dict}\n"
+    return lines
+
+
+class KeyboardClient:
+    """What a test does with an input context and sees of it. A subclass
+    sends one key event with key(keysym, state, release) and fills commits,
+    preedit, candidates and panel_updates from the framework's signals."""
+
+    KEY_SHIFT_L = 0xFFE1
+    STATE_SHIFT = 1
+
+    def __init__(self):
+        self.commits = []
+        self.preedit = ""
+        self.candidates = []
+        self.panel_updates = 0
+
+    def key(self, keysym, state=0, release=False):
+        """Sends one key event; true when the input method took it."""
+        raise NotImplementedError
+
+    def release(self, keysym, state=0):
+        self.key(keysym, state, release=True)
+
+    def press(self, keysym, state=0):
+        """Press and release; true when the press was taken."""
+        taken = self.key(keysym, state)
+        self.release(keysym, state)
+        return taken
+
+    def type(self, text):
+        return [self.press(ord(ch)) for ch in text]
+
+    def shift_alone(self):
+        self.key(self.KEY_SHIFT_L)
+        self.key(self.KEY_SHIFT_L, self.STATE_SHIFT, release=True)
+
+    def wait_commits(self, count):
+        wait_until(lambda: len(self.commits) >= count, f"{count} commit(s)")
+        return self.commits
+
+
 class PrivateHome:
     """A home folder with its own XDG folders, removed at close()."""
 

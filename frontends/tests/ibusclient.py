@@ -18,11 +18,8 @@ KEY_ESCAPE = 0xFF1B
 def write_config(home, system_dict, user_dict, page_size, fuzzy="", corrections=""):
     """The engine's settings file; without a system dictionary the engine
     uses its default."""
-    settings = (f"[General]\nPageSize={page_size}\nUserDictionary={user_dict}\n"
-                f"FuzzyPairs={fuzzy}\nCorrections={corrections}\n")
-    if system_dict:
-        settings += f"SystemDictionary={system_dict}\n"
-    home.write("config/morvane/ibus.conf", settings)
+    home.write("config/morvane/ibus.conf", "[General]\n" + harness.settings_lines(
+        system_dict, user_dict, page_size, fuzzy, corrections))
 
 
 class IBusDaemon:
@@ -87,19 +84,16 @@ class IBusDaemon:
         return was_running
 
 
-class InputContext:
+class InputContext(harness.KeyboardClient):
     """One focused input context with the engine set, recording what the
     daemon sends it."""
 
     def __init__(self, context, engine, engine_failed):
+        super().__init__()
         self.engine_failed = engine_failed
         self.ic = context
-        self.commits = []
-        self.preedit = ""
-        self.candidates = []
         # The engine hands IBus one page at a time and pages itself.
         self.shows_page_buttons = False
-        self.panel_updates = 0
         self.ic.connect("commit-text", lambda _ic, text: self.commits.append(text.get_text()))
         self.ic.connect("update-preedit-text", self._on_preedit)
         self.ic.connect("hide-preedit-text", lambda _ic: self._set_preedit(""))
@@ -138,27 +132,9 @@ class InputContext:
         self.candidates = [table.get_candidate(i).get_text() for i in range(count)]
         self.panel_updates += 1
 
-    def key(self, keysym, state=0):
+    def key(self, keysym, state=0, release=False):
+        if release:
+            state |= IBus.ModifierType.RELEASE_MASK
         taken = self.ic.process_key_event(keysym, 0, state)
         harness.drain()
         return bool(taken)
-
-    def release(self, keysym, state=0):
-        self.key(keysym, state | IBus.ModifierType.RELEASE_MASK)
-
-    def press(self, keysym, state=0):
-        """Press and release; true when the press was taken."""
-        taken = self.key(keysym, state)
-        self.release(keysym, state)
-        return taken
-
-    def type(self, text):
-        return [self.press(ord(ch)) for ch in text]
-
-    def shift_alone(self):
-        self.key(IBus.KEY_Shift_L)
-        self.key(IBus.KEY_Shift_L, IBus.ModifierType.SHIFT_MASK | IBus.ModifierType.RELEASE_MASK)
-
-    def wait_commits(self, count):
-        harness.wait_until(lambda: len(self.commits) >= count, f"{count} commit(s)")
-        return self.commits
