@@ -2,6 +2,8 @@
 // A fast 64-bit hash of a byte range, for fingerprints and checksums of the
 // engine's files. Not cryptographic: it tells a damaged or a different file
 // from the expected one, not a forged one.
+//
+// Error contract: hash_bytes cannot fail; size 0 gives the seed's hash.
 #pragma once
 
 #include <cstddef>

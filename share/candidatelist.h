@@ -6,6 +6,10 @@
 // score, the later groups together by score per hanzi. A group keeps each
 // text once, at its lowest score, and leaves out the text of the sentence,
 // which the decoder offers as candidate 0.
+//
+// Error contract: add_group keeps what fits in kMaxItems and reports how many;
+// text answers 0 for an unknown text. A broken invariant of the
+// de-duplication (a group of more than kMaxItems items) raises MV_CHECK.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,9 @@
 // The decoder's two dictionaries, reached through the common interface: the
 // system dictionary and, when one loaded, the user dictionary. A lemma id
 // names its dictionary by its range.
+//
+// Error contract: nothing fails; an id of no dictionary gives null and an
+// empty text.
 #pragma once
 
 #include <cstddef>

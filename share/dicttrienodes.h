@@ -2,6 +2,9 @@
 // The records of the system dictionary's trie section, read straight from
 // the file: first-level nodes, deep nodes and the entries of the lemma id
 // buffer.
+//
+// Error contract: plain records and accessors, nothing fails; the loader's
+// verifier checks every index before a lookup follows it.
 #pragma once
 
 #include <cstdint>

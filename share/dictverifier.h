@@ -4,6 +4,9 @@
 // the file's size. The loader keeps a file only when verify() holds; the
 // first check that fails is recorded with the section and the byte of the
 // file where it failed.
+//
+// Error contract: verify() returns false for the first broken invariant and
+// records it in the LoadFailure; nothing raises MV_CHECK.
 #pragma once
 
 #include <cstdint>

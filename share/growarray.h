@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Growth of an array from the plain allocator whose capacity is a 32-bit count.
+//
+// Error contract: both functions return false, leaving the array as it was,
+// when the size overflows or memory runs out.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,8 @@
 // which needs no extra memory, gives reproducible results, and the first k
 // items of any partial sort are those of a full sort. They are function
 // objects rather than functions so that the sorts can inline them.
+//
+// Error contract: nothing fails; the orders and sorts take any items.
 #pragma once
 
 #include <algorithm>

@@ -14,6 +14,8 @@
 // Rows made after rows taken over without a reset may rest on milestones that
 // a rewind could not give back exactly, so only a search from row 0 leaves
 // rows to take back.
+//
+// Error contract: nothing fails; take_back answers 0 when no row can be taken.
 #pragma once
 
 #include <cstdint>

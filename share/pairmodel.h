@@ -11,6 +11,10 @@
 // the fingerprint of the system dictionary it was built for, the checksum of
 // everything after the header and every index the lookups rely on; on any
 // failure it holds nothing and says why. See docs/formats/pair-model.md.
+//
+// Error contract: open returns false with the reason for any file that does
+// not fit; lookups of a lemma the model does not hold give empty successors.
+// Nothing raises MV_CHECK.
 #pragma once
 
 #include <QFile>

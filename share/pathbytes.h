@@ -4,6 +4,9 @@
 // valid UTF-8 as the lone code unit U+DC00 + byte (0x80 to 0xFF give U+DC80
 // to U+DCFF, which no valid UTF-8 text contains). A name that is not UTF-8
 // therefore goes from argv through a QString to open() byte for byte.
+//
+// Error contract: neither conversion fails; every byte sequence and every
+// QString has an image.
 #pragma once
 
 #include <QByteArray>

@@ -2,6 +2,8 @@
 // Opening a dictionary file for reading by the exact bytes of its path, and
 // refusing at once what is not a regular file: a FIFO would block the open or
 // the reads for ever, and a directory, socket or device is no dictionary.
+//
+// Error contract: open_regular_file returns false with the problem named.
 #pragma once
 
 #include <QFile>

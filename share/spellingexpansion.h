@@ -8,6 +8,9 @@
 // lists the spellings it corrects to and never reaches a dictionary. The
 // dictionaries only ever see their own ids, so neither changes format.
 // Empty (no alternatives, no corrections) until built with some option on.
+//
+// Error contract: nothing fails; an unknown id has no alternatives and
+// unknown letters have no correction id.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 // The dictionary keeps them in order; when the file on disk changed since it
 // was loaded (another process wrote it), the write-back loads that version
 // and applies the changes to it again, so that no process's changes are lost.
+//
+// Error contract: a plain record, nothing fails.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The checks a user dictionary file must pass before anything reads it, each
 // failure named with its section and file offset.
+//
+// Error contract: the checks return false with the first problem named;
+// nothing raises MV_CHECK.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The files the engine keeps beside a user dictionary: backups of files that
 // failed validation, and the temporary new versions of write-backs.
+//
+// Error contract: back_up_user_dict answers an empty name when the file could
+// not be moved; remove_stale_writes ignores what it cannot remove.
 #pragma once
 
 #include <string>

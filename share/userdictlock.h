@@ -3,6 +3,9 @@
 // advisory lock on <path>.lock beside it, held around every load and every
 // write-back, and the identity of the file as loaded, so that a write-back
 // can tell whether another process replaced the file meanwhile.
+//
+// Error contract: acquire reports failure as kBusy or kNoLockFile; nothing
+// raises MV_CHECK.
 #pragma once
 
 #include <sys/types.h>
