@@ -13,14 +13,17 @@
 //
 //   ColdStart/Initialize           the first Initialize (fresh user dictionary)
 //   ColdStart/InitializeAndSearch  that Initialize and the first search after it
-//   Memory/OwnShare                peak resident memory after Initialize less before
+//   Memory/OwnShare                peak resident memory after Initialize less before,
+//                                  beside the sizes of the dictionary and pair model files
 //   Memory/TwoProcesses            proportional set size (PSS) added by Initialize
 //                                  while another process holds the same dictionary
 #include <morvane/morvane.h>
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -215,6 +218,11 @@ void BM_OwnShare(benchmark::State &state) {
   });
   own.report(state, "own_MB", 1.0 / 1024);
   state.counters["dict_file_MB"] = static_cast<double>(QFile(g_sys_dict).size()) / (1024 * 1024);
+  // The pair model that Initialize opens beside the dictionary: NAME.pairs for NAME.dict.
+  const QFileInfo dict(g_sys_dict);
+  const QFileInfo pairs(dict.dir().filePath(dict.completeBaseName() + QStringLiteral(".pairs")));
+  if (g_pair_model && pairs.exists())
+    state.counters["pairs_file_MB"] = static_cast<double>(pairs.size()) / (1024 * 1024);
 }
 
 void BM_TwoProcesses(benchmark::State &state) {
