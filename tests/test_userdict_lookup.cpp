@@ -42,6 +42,25 @@ class UserDictLookupTest : public UserDictFixture {
     ASSERT_NE(add(&dict_, sids({"NI", "HAO"}), u"你好"), 0u);
   }
 
+  // One extension step from the root over all of splids, as the decoder
+  // makes it: the handle says whether longer lemmas begin with them, items
+  // counts the lemmas of exactly these ids.
+  struct StepCase {
+    std::vector<uint16_t> splids;
+    ime_pinyin::MileStoneHandle handle;
+    size_t items;
+  };
+  void expect_step(const StepCase &test) {
+    SCOPED_TRACE(testing::PrintToString(test.splids));
+    ime_pinyin::DictExtArgs dep = {};
+    std::copy(test.splids.begin(), test.splids.end(), dep.splids);
+    dep.splids_extended = static_cast<uint16_t>(test.splids.size() - 1);
+    LpiItem items[4] = {};
+    size_t count = 99;
+    EXPECT_EQ(dict_.extend_by_step(0, &dep, items, 4, &count), test.handle);
+    EXPECT_EQ(count, test.items);
+  }
+
   UserDict dict_;
 };
 
@@ -94,12 +113,7 @@ TEST_F(UserDictLookupTest, HitCacheServesOtherIdsWithTheSameLetters) {
 
 TEST_F(UserDictLookupTest, ExtendByStepReportsLongerLemmasThroughItsHandle) {
   ASSERT_NE(add(&dict_, sids({"ZhONG", "GUO", "REN"}), u"中国人"), 0u);
-  struct Case {
-    std::vector<uint16_t> splids;
-    ime_pinyin::MileStoneHandle handle;
-    size_t items;
-  };
-  const Case cases[] = {
+  const StepCase cases[] = {
       {{kHalfZh, sid("GUO")}, 1, 0},  // a longer lemma begins with these
       {{sid("ZhONG"), kHalfG}, 1, 0},
       {{sid("ZhONG")}, 1, 0},
@@ -107,16 +121,8 @@ TEST_F(UserDictLookupTest, ExtendByStepReportsLongerLemmasThroughItsHandle) {
       {{sid("ZhU"), sid("GUO")}, 0, 0},  // same letters, other ids
       {{sid("NI"), sid("HAO")}, 0, 0},   // other letters
   };
-  for (const Case &test : cases) {
-    SCOPED_TRACE(testing::PrintToString(test.splids));
-    ime_pinyin::DictExtArgs dep = {};
-    std::copy(test.splids.begin(), test.splids.end(), dep.splids);
-    dep.splids_extended = static_cast<uint16_t>(test.splids.size() - 1);
-    LpiItem items[4] = {};
-    size_t count = 99;
-    EXPECT_EQ(dict_.extend_by_step(0, &dep, items, 4, &count), test.handle);
-    EXPECT_EQ(count, test.items);
-  }
+  for (const StepCase &test : cases)
+    expect_step(test);
 }
 
 // Lemmas are ordered by length first, so those that begin with a key may lie
@@ -130,27 +136,14 @@ TEST_F(UserDictLookupTest, LemmasPastOtherLengthsAreFound) {
   ASSERT_NE(add(&dict_, sids({"ZhONG", "GUO", "REN"}), u"中国人"), 0u);
   ASSERT_NE(add(&dict_, sids({"NI", "HAO", "ZhONG", "GUO"}), u"你好中国"), 0u);
   ASSERT_NE(add(&dict_, sids({"ZhONG", "GUO", "REN", "A"}), u"中国人啊"), 0u);
-  struct Case {
-    std::vector<uint16_t> splids;
-    ime_pinyin::MileStoneHandle handle;
-    size_t items;
-  };
-  const Case cases[] = {
+  const StepCase cases[] = {
       {sids({"NI", "HAO"}), 1, 1},           // its own lemma, and a longer one
       {sids({"NI", "HAO", "ZhONG"}), 1, 0},  // only a longer one, past the other lengths
       {sids({"ZhONG", "GUO", "REN"}), 1, 1}, {sids({"NI", "HAO", "ZhONG", "GUO"}), 1, 1},
       {sids({"ShI", "REN", "A"}), 1, 1},     {sids({"ShI", "REN", "ZhONG"}), 0, 0},
   };
-  for (const Case &test : cases) {
-    SCOPED_TRACE(testing::PrintToString(test.splids));
-    ime_pinyin::DictExtArgs dep = {};
-    std::copy(test.splids.begin(), test.splids.end(), dep.splids);
-    dep.splids_extended = static_cast<uint16_t>(test.splids.size() - 1);
-    LpiItem items[4] = {};
-    size_t count = 99;
-    EXPECT_EQ(dict_.extend_by_step(0, &dep, items, 4, &count), test.handle);
-    EXPECT_EQ(count, test.items);
-  }
+  for (const StepCase &test : cases)
+    expect_step(test);
   const std::vector<uint16_t> four = sids({"NI", "HAO", "ZhONG", "GUO"});
   EXPECT_NE(dict_.find_lemma_id(u16(u"你好中国").data(), four.data(), 4), 0u);
 }
