@@ -183,9 +183,14 @@ void MorvaneFcitxEngine::keyEvent(const fcitx::InputMethodEntry &, fcitx::KeyEve
   if (!handler_)
     return;
   const int revision = handler_->revision();
+  const bool chinese = handler_->chinese_mode();
   const bool taken = handler_->process(translate(event));
   if (handler_->revision() != revision)
     show(event.inputContext());
+  // Shift alone switched between Chinese and Latin: say so, as fcitx5 does
+  // for a switch of input method (the sub mode reads 中 or A).
+  if (handler_->chinese_mode() != chinese)
+    instance_->showInputMethodInformation(event.inputContext());
   if (taken)
     event.filterAndAccept();
 }
