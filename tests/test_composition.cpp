@@ -263,6 +263,19 @@ TEST_F(LearningTest, CommitShowsWhatFollowsAndAPickedPredictionCommits) {
   EXPECT_EQ(out.page.candidates.value(0).toStdString(), "人");
 }
 
+TEST_F(LearningTest, UserWordsArePredictedFirst) {
+  CompositionOutArg out = pick(pick(pick(type("zhongguoren"), "中"), "过"), "任");
+  ASSERT_EQ(out.committedText.toStdString(), "中过任");
+  ComposeInArg in = request();
+  in.history = QStringLiteral("中");
+  Error err;
+  ASSERT_TRUE(Morvane::GetPredictions(in, out, err)) << err.getMsg().toStdString();
+  // The learned 中过任 before the system's far more frequent 中国人 and 中国.
+  EXPECT_EQ(out.page.candidates,
+            (QStringList{QStringLiteral("过任"), QStringLiteral("国人"), QStringLiteral("国")}))
+      << out.tell().toStdString();
+}
+
 TEST_F(LearningTest, PredictionsOfAGivenText) {
   ComposeInArg in = request();
   in.history = QStringLiteral("中国");
