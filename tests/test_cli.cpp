@@ -249,6 +249,20 @@ TEST_F(CliTest, HelpNamesTheDefaultPageSize) {
       result.out.contains(QStringLiteral("--page-size N       candidates per page (default 10)")));
 }
 
+// Each command's help names every option the command takes.
+TEST_F(CliTest, HelpOfEachCommandListsEveryEngineOption) {
+  const char *const options[] = {"--page-size N", "--sys-dict FILE", "--user-dict FILE",
+                                 "--pairs FILE",  "--no-model",      "--debug",
+                                 "--fuzzy PAIRS", "--correct SLIPS"};
+  for (const char *command : {"search", "repl"}) {
+    const ToolRun result =
+        run({QString::fromLatin1(command), QStringLiteral("--help")}, QByteArray(), false);
+    EXPECT_EQ(result.exit_code, 0) << command;
+    for (const char *option : options)
+      EXPECT_TRUE(result.out.contains(QString::fromLatin1(option))) << command << " " << option;
+  }
+}
+
 TEST_F(CliTest, DefaultUserDictionaryFolderIsCreatedUnderTheDataHome) {
   environment_.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
   const ToolRun result = run({QStringLiteral("search"), QStringLiteral("--sys-dict"),

@@ -214,6 +214,8 @@ QString repl_help() {
       "  --sys-dict FILE       system dictionary (default: the bundled one)\n"
       "  --user-dict FILE      user dictionary, created when missing\n"
       "                        (default: $XDG_DATA_HOME/morvane/user.dict)\n"
+      "  --pairs FILE          pair model (default: NAME.pairs beside NAME.dict)\n"
+      "  --no-model            score each lemma alone, without the pair model\n"
       "  --debug               log each engine failure a search absorbs on stderr\n"
       "  --fuzzy PAIRS         fuzzy pairs, comma-separated (z=zh,n=l,an=ang)\n"
       "  --correct SLIPS       slip corrections, comma-separated (ign,uei,iou,uen,v)\n");

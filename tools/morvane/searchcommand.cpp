@@ -195,6 +195,8 @@ QString search_help() {
       "  --sys-dict FILE     system dictionary (default: the bundled one)\n"
       "  --user-dict FILE    user dictionary, created when missing\n"
       "                      (default: $XDG_DATA_HOME/morvane/user.dict)\n"
+      "  --pairs FILE        pair model (default: NAME.pairs beside NAME.dict)\n"
+      "  --no-model          score each lemma alone, without the pair model\n"
       "  --debug             log each engine failure a search absorbs on standard\n"
       "                      error (the search then drops the last letter)\n"
       "  --fuzzy PAIRS       fuzzy pairs, comma-separated: z=zh c=ch s=sh n=l r=l\n"
