@@ -5,8 +5,8 @@
 The text is read and segmented as count_corpus.py does it (distinct blocks
 of each source, runs of hanzi, jieba without the HMM). Every two adjacent
 tokens of a run that are both lemma texts of the lexicon count as a pair
-(A, B); the first such token of a run counts after the context <s>, the
-start of the input. A phrase lemma of the lexicon is weighed by the model
+(A, B); with --run-start, the first such token of a run also counts after
+the context <s>, the start of the input. A phrase lemma of the lexicon is weighed by the model
 through its first and last word, so pairs of words suffice.
 
 Output (UTF-8, tab-separated, one context a line, sorted by context):
@@ -43,11 +43,11 @@ def lexicon_texts(path):
     return texts
 
 
-def count_pairs(runs, cut, is_lemma, pairs, occurrences, weight=1):
+def count_pairs(runs, cut, is_lemma, pairs, occurrences, weight=1, run_start=False):
     """Adds the pairs of adjacent lemma tokens of the runs, and how often each
     context is followed by a word, each occurrence counting weight times."""
     for run in runs:
-        previous = RUN_START
+        previous = RUN_START if run_start else None
         for token in cut(run):
             if not is_lemma(token):
                 previous = None
@@ -67,6 +67,8 @@ def main():
     parser.add_argument("--lexicon", required=True, help="the text lexicon (lexicon.txt)")
     parser.add_argument("--output", required=True)
     parser.add_argument("--min-count", type=int, default=1)
+    parser.add_argument("--run-start", action="store_true",
+                        help="count the first word of each run after the context <s>")
     parser.add_argument("--source-note", default="", help="one line naming the sources")
     args = parser.parse_args()
 
@@ -85,7 +87,7 @@ def main():
             runs.extend(HANZI_RUN.findall(block))
         hanzi += sum(map(len, runs))
         count_pairs(runs, lambda run: jieba.lcut(run, HMM=False), texts.__contains__, pairs,
-                    occurrences, int(weight or 1))
+                    occurrences, int(weight or 1), args.run_start)
 
     pruned = collections.Counter()
     successors = collections.defaultdict(list)
