@@ -330,6 +330,10 @@ TEST_F(UserDictSafetyTest, TwoWritersAtOnceKeepEveryCompletedAdd) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> delay_ms(5, 80);
   std::bernoulli_distribution kill_it(0.5);
+  // Both writers of a round may be killed before either opens the file, so
+  // the rounds start from a file that exists.
+  ASSERT_NO_FATAL_FAILURE(add_words(0, 0));
+  ASSERT_TRUE(QFile::exists(user_path()));
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     QProcess writers[2];
