@@ -14,8 +14,11 @@ fcitx5 loads the installed addon from its own folders."""
 import os
 import unittest
 
+import dbus
+
 import fcitx5client
 import frontendcases
+import harness
 
 
 class Fcitx5EndToEnd(frontendcases.FrontendCases, unittest.TestCase):
@@ -34,6 +37,35 @@ class Fcitx5EndToEnd(frontendcases.FrontendCases, unittest.TestCase):
 
     def stop(self):
         return self.fcitx.stop()
+
+    def test_settings_through_fcitx5s_configuration(self):
+        client = self.started()
+        controller = self.fcitx.controller()
+        uri = "fcitx://config/inputmethod/morvane"
+        values, description = controller.GetConfig(uri)
+        described = {str(option[0]): str(option[1])
+                     for group in description for option in group[1]}
+        self.assertEqual({key: described.get(key) for key in
+                          ("PageSize", "Prediction", "ChinesePunctuation", "UserDictionary",
+                           "SystemDictionary")},
+                         {"PageSize": "Integer", "Prediction": "Boolean",
+                          "ChinesePunctuation": "Boolean", "UserDictionary": "String",
+                          "SystemDictionary": "String"})
+        self.assertEqual(str(values["PageSize"]), str(frontendcases.PAGE_SIZE))
+        # Set as fcitx5's configuration tool does: stored, and in force at once.
+        controller.SetConfig(uri, dbus.Dictionary(
+            {"PageSize": dbus.String("5", variant_level=1),
+             "ChinesePunctuation": dbus.String("False", variant_level=1)}, signature="sv"))
+        with open(self.home.path("config", "fcitx5", "conf", "morvane.conf"),
+                  encoding="utf-8") as stored:
+            self.assertIn("PageSize=5", stored.read().splitlines())
+        self.assertTrue(all(client.type("shi")))
+        harness.wait_until(lambda: client.preedit == "shi", "the composition")
+        self.assertEqual(client.candidates,
+                         self.library.candidates("shi", options=["--page-size", "5"]))
+        client.press(frontendcases.KEY_ESCAPE)
+        self.wait_panel_empty(client)
+        self.assertFalse(client.press(ord(",")))
 
     def log(self):
         return self.fcitx.log()
