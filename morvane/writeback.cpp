@@ -19,9 +19,9 @@ namespace {
 using Clock = DelayedWriteBack::Clock;
 
 // Writes the user dictionary back from a thread of its own, so that no call
-// of the host waits for the disk: the thread sleeps until the last change is
-// kWriteBackDelay old, then takes the call lock like an exported call and
-// writes, unless picks are held, in which case it waits one delay more. It
+// of the host waits for the disk: the thread sleeps until the changes are
+// due, then takes the call lock like an exported call and writes, unless
+// picks are held, in which case it waits one delay more. It
 // starts at the first change and is stopped and joined when the library is
 // unloaded or the process ends.
 class BackgroundWriter {
@@ -113,9 +113,9 @@ DelayedWriteBack &delayed_write_back() {
 }
 
 void note_learning_change() {
-  const Clock::time_point now = Clock::now();
-  delayed_write_back().note_change(now);
-  background_writer().wake_at(now + kWriteBackDelay);
+  DelayedWriteBack &schedule = delayed_write_back();
+  schedule.note_change(Clock::now());
+  background_writer().wake_at(schedule.due_time());
 }
 
 }  // namespace internal

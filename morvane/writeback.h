@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The user dictionary written back while the engine runs, not only at
 // Destroy: once learning changed it, it is written kWriteBackDelay after the
-// last change, by a thread of the library between the host's calls, and only
-// while no composition holds lemma ids. So a crash loses at most the learning
-// of the last seconds, a burst of commits costs one write, and no call waits
-// for the disk unless it comes while a write is under way. Not exported.
+// last change, or kLongestWait after the first change not yet written when
+// commits never pause that long, by a thread of the library between the
+// host's calls, and only while no composition holds lemma ids. So a crash
+// loses at most the learning of the last seconds, a burst of commits costs
+// one write, writes are at least kWriteBackDelay apart, and no call waits for
+// the disk unless it comes while a write is under way. Not exported.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 #include "userdict.h"
@@ -15,6 +18,7 @@ namespace Morvane {
 namespace internal {
 
 constexpr std::chrono::milliseconds kWriteBackDelay{2000};
+constexpr std::chrono::milliseconds kLongestWait{10000};
 
 class DelayedWriteBack {
  public:
@@ -22,14 +26,20 @@ class DelayedWriteBack {
 
   // Learning changed the user dictionary at now.
   void note_change(Clock::time_point now) {
+    if (!pending_)
+      first_change_ = now;
     pending_ = true;
     last_change_ = now;
   }
 
-  // A change waited long enough to be written.
-  bool due(Clock::time_point now) const {
-    return pending_ && now - last_change_ >= kWriteBackDelay;
+  // When the changes become due: kWriteBackDelay after the last one, or
+  // kLongestWait after the first, whichever comes first.
+  Clock::time_point due_time() const {
+    return std::min(last_change_ + kWriteBackDelay, first_change_ + kLongestWait);
   }
+
+  // The changes waited long enough to be written.
+  bool due(Clock::time_point now) const { return pending_ && now >= due_time(); }
 
   // Writes user back when a change is due; true when it wrote.
   // A write that failed leaves the changes in memory and pending, to be
@@ -40,8 +50,10 @@ class DelayedWriteBack {
     pending_ = false;
     if (user == nullptr)
       return false;
-    if (!user->write_changes())
-      note_change(now);
+    if (!user->write_changes()) {
+      pending_ = true;
+      first_change_ = last_change_ = now;
+    }
     return true;
   }
 
@@ -51,6 +63,7 @@ class DelayedWriteBack {
 
  private:
   bool pending_ = false;
+  Clock::time_point first_change_;  // the first change not yet written
   Clock::time_point last_change_;
 };
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The write-back schedule of the user dictionary over a real file, with the
 // times given: nothing is written before the delay, the changes are on disk
-// after it, and a burst of changes waits for its last one.
+// after it, a burst of changes waits for its last one, and changes that never
+// pause are written after the longest wait.
 #include "userdict_fixture.h"
 #include "writeback.h"
 
@@ -9,6 +10,7 @@ namespace userdict_test {
 namespace {
 
 using Morvane::internal::DelayedWriteBack;
+using Morvane::internal::kLongestWait;
 using Morvane::internal::kWriteBackDelay;
 
 class WriteBackTest : public UserDictFixture {
@@ -50,6 +52,21 @@ TEST_F(WriteBackTest, WritesOnceTheLastChangeWaitedTheDelay) {
   EXPECT_EQ(dict_.state(), ime_pinyin::kUserDictClean);
   // Written: nothing is due any more.
   EXPECT_FALSE(schedule_.write_if_due(start_ + 10 * kWriteBackDelay, &dict_));
+}
+
+TEST_F(WriteBackTest, CommitsWithoutAPauseAreWrittenAfterTheLongestWait) {
+  const std::chrono::milliseconds step = kWriteBackDelay / 2;
+  ASSERT_NE(add(&dict_, sids({"NI", "HAO"}), u"你好"), 0u);
+  schedule_.note_change(start_);
+  DelayedWriteBack::Clock::time_point now = start_;
+  while (now + step < start_ + kLongestWait) {
+    now += step;
+    schedule_.note_change(now);  // another commit before the delay is over
+    EXPECT_FALSE(schedule_.write_if_due(now, &dict_));
+  }
+  EXPECT_EQ(lemmas_on_disk(), 0u);
+  EXPECT_TRUE(schedule_.write_if_due(start_ + kLongestWait, &dict_));
+  EXPECT_EQ(lemmas_on_disk(), 1u);
 }
 
 TEST_F(WriteBackTest, ResetDropsWhatIsPending) {
