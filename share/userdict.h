@@ -219,8 +219,6 @@ class UserDict : public AtomDictBase {
   // True when another UserDict wrote back since this one loaded, so that
   // the next lookup reloads the file before it answers.
   bool reload_due() const;
-  // When the file was last loaded or written back by this UserDict.
-  const UserDictTime &load_time() const { return load_time_; }
   // The changes since the file was last loaded or written back, in the order
   // made: add_or_update, update_lemma and remove_lemma record them (a lemma
   // dropped to make room is removed with remove_lemma, and so recorded too).
