@@ -52,4 +52,10 @@ void LpiCache::clear() {
   std::memset(lpi_cache_len_, 0, sizeof(uint16_t) * kLpiCacheIds);
 }
 
+void LpiCache::claim(const void *owner, bool keep) {
+  if (owner != owner_ || !keep)
+    clear();
+  owner_ = owner;
+}
+
 }  // namespace ime_pinyin

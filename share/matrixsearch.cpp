@@ -55,10 +55,13 @@ T *carve(void *base, size_t offset, size_t count) {
 // The frequency total that the user dictionary compares its own counts with.
 constexpr size_t kOthersFreqTotal = UnigramTable::kSystemFreqTotal;
 
-// The items of a cached extension that are ever read: those the cache
-// keeps, which are more than extend_mtrx_nd takes.
-constexpr size_t kCachedLpiItems = LpiCache::kLpiCacheItems;
-static_assert(kCachedLpiItems >= MatrixSearch::kMaxNodesPerRow, "extend_mtrx_nd reads more items");
+// The items of a first step by a half id that are kept, more than
+// extend_mtrx_nd tries without a pair model.
+constexpr size_t kHalfIdItems = 15;
+static_assert(kHalfIdItems >= MatrixSearch::kMaxNodesPerRow, "extend_mtrx_nd tries more items");
+static_assert(LpiCache::kLpiCacheItems >= kHalfIdItems &&
+                  LpiCache::kLpiCacheItems >= MatrixSearch::kPairItemsTried,
+              "the cache keeps every item that is tried");
 
 }  // namespace
 
@@ -224,6 +227,7 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
   failing_letter_ = kNoFailingLetter;
   if (!ready_ || nullptr == py)
     return 0;
+  claim_lemma_cache();
   const uint32_t n = std::min(py_len, kMaxLetters);
   const uint32_t first_row = take_over_rows(py, n);
   std::copy(py + first_row, py + n, letters_ + first_row);
@@ -235,6 +239,23 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
   prepare_candidates();
   kept_rows_.finish(decoded_len_, dicts_);
   return decoded;
+}
+
+void MatrixSearch::claim_lemma_cache() {
+  // Its items are those of both dictionaries as they were when it was
+  // filled; a reload that is due counts as a change.
+  bool unchanged = true;
+  for (size_t d = 0; d < kDictNum; ++d) {
+    if (nullptr != dicts_.dicts[d] && !dicts_.dicts[d]->unchanged_since(cache_snapshots_[d]))
+      unchanged = false;
+  }
+  LpiCache::instance().claim(this, unchanged);
+  if (unchanged)
+    return;
+  for (size_t d = 0; d < kDictNum; ++d) {
+    if (nullptr != dicts_.dicts[d])
+      cache_snapshots_[d] = dicts_.dicts[d]->snapshot();
+  }
 }
 
 uint32_t MatrixSearch::take_over_rows(const char *py, uint32_t n) {
@@ -436,25 +457,24 @@ inline bool MatrixSearch::extend_in_dicts(const DictExtArgs *dep, const DictMatc
 
 inline void MatrixSearch::keep_best_items(uint16_t splid, bool first_step) {
   LpiCache &cache = LpiCache::instance();
-  // Only a match starting at the root may take its items from the cache.
+  // Only a match starting at the root may take its items from the cache:
+  // they depend on the spelling alone.
   if (first_step && cache.is_cached(splid)) {
-    MV_CHECK(spl_trie_->is_half_id(splid));
     ext_num_ = static_cast<uint32_t>(cache.get(splid, ext_items_, kMaxLpiItems));
     return;
   }
   if (0 == ext_num_)
     return;
-  // Only the best items are ever read: the cache keeps kLpiCacheItems of a
-  // first step by a half id, extend_mtrx_nd uses at most items_tried_ of
-  // any step, and the items are replaced by the next extension's. Sorting
-  // just that prefix gives the same first items as sorting them all, the
-  // order being total.
-  const bool to_cache = first_step && spl_trie_->is_half_id(splid);
-  const size_t read = to_cache ? kCachedLpiItems : items_tried_;
+  // Only the best items are ever read: extend_mtrx_nd tries at most
+  // items_tried_ of any step, the items of a first step by a half id are
+  // kHalfIdItems, and the items are replaced by the next extension's.
+  // Sorting just that prefix gives the same first items as sorting them all,
+  // the order being total; the cache keeps that prefix.
+  const size_t read = first_step && spl_trie_->is_half_id(splid) ? kHalfIdItems : items_tried_;
   const size_t used = std::min<size_t>(ext_num_, read);
   select_smallest(ext_items_, ext_items_ + used, ext_items_ + ext_num_, ByScore());
-  if (to_cache)
-    ext_num_ = static_cast<uint32_t>(cache.put(splid, ext_items_, ext_num_));
+  if (first_step && splid < LpiCache::kLpiCacheIds)
+    ext_num_ = static_cast<uint32_t>(cache.put(splid, ext_items_, used));
 }
 
 uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s, uint8_t changes) {

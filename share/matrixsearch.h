@@ -151,6 +151,9 @@ class MatrixSearch {
   // Keeps the rows of the letters py shares with the last input, or right
   // after a reset takes back the kept rows; returns the first row to decode.
   uint32_t take_over_rows(const char *py, uint32_t n);
+  // Empties the process-wide lemma cache unless this decoder filled it over
+  // the dictionaries as they are now.
+  void claim_lemma_cache();
   // Decodes letters_ from row `from` on, a row each, until a letter cannot
   // be decoded or the match pool is full; returns the letters decoded.
   uint32_t decode_letters(uint32_t from);
@@ -229,6 +232,8 @@ class MatrixSearch {
   uint32_t decoded_len_ = 0;       // letters decoded: the last row in use
   uint32_t failing_letter_ = kNoFailingLetter;
   KeptRows kept_rows_;  // rows of letters_ that a search after a reset takes back
+  DictSnapshot cache_snapshots_[kDictNum] =
+      {};  // the dictionaries when the lemma cache was claimed
 
   // One allocation, carved into the four arrays below. The pools are bump
   // allocators: a row opens at the current counters and they are only ever

@@ -46,16 +46,16 @@ TEST_F(LpiCacheTest, EmptyCacheHoldsNoId) {
   EXPECT_TRUE(cached_ids(4).empty());
 }
 
-TEST_F(LpiCacheTest, PutKeepsTheFirstFifteenItems) {
+TEST_F(LpiCacheTest, PutKeepsTheFirstSixteenItems) {
   const std::vector<LpiItem> given = items(40, 1000);
-  EXPECT_EQ(cache().put(21, given.data(), given.size()), 15u);
+  EXPECT_EQ(cache().put(21, given.data(), given.size()), 16u);
   EXPECT_TRUE(cache().is_cached(21));
-  EXPECT_EQ(cached_ids(21), ids_of(given, 15));
+  EXPECT_EQ(cached_ids(21), ids_of(given, 16));
 
-  std::vector<LpiItem> out(15);
-  ASSERT_EQ(cache().get(21, out.data(), 15), 15u);
-  EXPECT_EQ(out[14].score, given[14].score);
-  EXPECT_EQ(out[14].lma_len, given[14].lma_len);
+  std::vector<LpiItem> out(16);
+  ASSERT_EQ(cache().get(21, out.data(), 16), 16u);
+  EXPECT_EQ(out[15].score, given[15].score);
+  EXPECT_EQ(out[15].lma_len, given[15].lma_len);
 }
 
 TEST_F(LpiCacheTest, GetCopiesAtMostMax) {
@@ -78,15 +78,41 @@ TEST_F(LpiCacheTest, SecondPutReplacesTheFirstEntirely) {
   EXPECT_EQ(cached_ids(8), ids_of(second, 2));
 }
 
-TEST_F(LpiCacheTest, SlotsAreIndependentAndFullIdsAreNeverCached) {
-  const std::vector<LpiItem> last = items(15, 1), next = items(15, 100);
-  cache().put(29, last.data(), last.size());
-  EXPECT_EQ(cache().put(30, next.data(), next.size()), 0u) << "30 is a full spelling id";
-  EXPECT_FALSE(cache().is_cached(30));
+TEST_F(LpiCacheTest, SlotsAreIndependentAndIdsPastElevenBitsAreNeverCached) {
+  const std::vector<LpiItem> half = items(15, 1), full = items(16, 100);
+  cache().put(29, half.data(), half.size());
+  EXPECT_EQ(cache().put(2047, full.data(), full.size()), 16u) << "the largest full id";
+  EXPECT_EQ(cache().put(LpiCache::kLpiCacheIds, full.data(), full.size()), 0u);
+  EXPECT_FALSE(cache().is_cached(LpiCache::kLpiCacheIds));
+  EXPECT_EQ(cached_ids(2047), ids_of(full, 16));
+  EXPECT_EQ(cached_ids(29), ids_of(half, 15));
   EXPECT_TRUE(cached_ids(30).empty());
-  EXPECT_EQ(cached_ids(29), ids_of(last, 15));
   EXPECT_TRUE(cached_ids(28).empty());
   EXPECT_TRUE(cached_ids(0).empty());
+}
+
+// A decoder claims the cache before each search: its own items survive while
+// its dictionaries stay as they were, another decoder's never do.
+TEST_F(LpiCacheTest, ClaimKeepsTheItemsOfTheSameOwnerOnly) {
+  const int first = 0, second = 0;
+  const std::vector<LpiItem> given = items(3, 7);
+  struct Step {
+    const void *owner;
+    bool keep;
+    bool still_cached;
+  };
+  const Step steps[] = {
+      {&first, true, false},   // another owner than the last: emptied
+      {&first, true, true},    // the same owner, unchanged dictionaries
+      {&first, false, false},  // the same owner, changed dictionaries
+      {&second, true, false},  // another owner
+  };
+  cache().claim(&second, true);
+  for (const Step &step : steps) {
+    cache().put(40, given.data(), given.size());
+    cache().claim(step.owner, step.keep);
+    EXPECT_EQ(cache().is_cached(40), step.still_cached) << (&step - steps);
+  }
 }
 
 TEST_F(LpiCacheTest, ClearEmptiesEverySlot) {
