@@ -19,7 +19,6 @@ driver interface that each framework's test implements:
 """
 
 import os
-import unittest
 
 import harness
 
