@@ -144,8 +144,22 @@ TEST_F(DictToolTest, InfoShowsTheSizeOfAFileLargerThanTwoGibibytes) {
 
 TEST(DictTool, WrongArgumentsPrintTheUsageAndExitWithTwo) {
   const QStringList cases[] = {
-      {},       {"frobnicate"},     {"build"},          {"build", "lexicon.txt"}, {"build", "-o"},
-      {"info"}, {"info", "a", "b"}, {"lookup", "file"},
+      {},
+      {"frobnicate"},
+      {"build"},
+      {"build", "lexicon.txt"},
+      {"build", "-o"},
+      {"info"},
+      {"info", "a", "b"},
+      {"lookup", "file"},
+      // pairs: a missing input or output, and every weight outside its range
+      {"pairs", "c.tsv", "--sys-dict", "s.dict"},
+      {"pairs", "c.tsv", "-o", "m.pairs"},
+      {"pairs", "c.tsv", "--sys-dict", "s.dict", "-o", "m.pairs", "--discount", "1"},
+      {"pairs", "c.tsv", "--sys-dict", "s.dict", "-o", "m.pairs", "--min-count", "0"},
+      {"pairs", "c.tsv", "--sys-dict", "s.dict", "-o", "m.pairs", "--backoff-weight", "-1"},
+      {"pairs", "c.tsv", "--sys-dict", "s.dict", "-o", "m.pairs", "--pair-weight", "-0.5"},
+      {"pairs", "c.tsv", "--sys-dict", "s.dict", "-o", "m.pairs", "--pair-weight", "1.5"},
   };
   for (const QStringList &args : cases) {
     const ToolRun run = run_tool(args);
@@ -155,6 +169,7 @@ TEST(DictTool, WrongArgumentsPrintTheUsageAndExitWithTwo) {
   const ToolRun help = run_tool({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.out.contains("morvane-dict lookup FILE LETTERS"));
+  EXPECT_TRUE(help.out.contains("[--pair-weight P]"));
 }
 
 TEST(DictTool, MissingFilesFail) {

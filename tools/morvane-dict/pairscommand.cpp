@@ -48,7 +48,7 @@ bool parse_args(const QStringList &args, PairsArgs *parsed) {
   const morvane_dict::PairModelOptions &o = parsed->options;
   return !parsed->counts_path.isEmpty() && !parsed->dict_path.isEmpty() &&
          !parsed->output_path.isEmpty() && o.discount >= 0 && o.discount < 1 && o.min_count >= 1 &&
-         o.backoff_weight >= 0;
+         o.backoff_weight >= 0 && o.pair_weight >= 0 && o.pair_weight <= 1;
 }
 
 }  // namespace
