@@ -158,8 +158,9 @@ MORVANE_EXPORT void Destroy();
 // The typing session. The engine holds one composition: text fixed by picks
 // and the letters still open. A pick, undo or commit answers with the state
 // and one page, like a search, and leaves the state unchanged when it fails.
-// A commit learns what was typed in the user dictionary, which is written
-// back soon after, at most once a second, besides at Destroy.
+// A commit learns what was typed in the user dictionary, which a thread of
+// the library writes back 2 s after the last change (10 s after the first
+// one when commits never pause that long), besides at Destroy.
 //
 // Replaces the open letters (spelling) and searches them; empty letters
 // leave the fixed text and show no candidates.
