@@ -160,10 +160,7 @@ const char *PairModel::check_and_bind(const unsigned char *bytes, uint64_t dict_
   return nullptr;
 }
 
-bool PairModel::find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
-  if (right >= slot_count_)
-    return false;
-  const uint32_t word = head_[right];
+bool PairModel::find_word(const Successors &s, uint32_t word, int32_t *adjustment) const {
   if (word >= word_count_ || 0 == s.count)
     return false;
   // Any mask below count keeps the probes inside the table, and at most

@@ -74,7 +74,19 @@ class PairModel {
   }
   // True when the model lists the system lemma's head after the context s,
   // with *adjustment set to what the pair adds to the lemma's own score.
-  bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const;
+  bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
+    return find_word(s, head_of(right), adjustment);
+  }
+  // The head word of a lemma id; word_count() for none.
+  uint32_t head_of(LemmaIdType id) const { return id < slot_count_ ? head_[id] : word_count_; }
+  // find_pair for a head word already looked up.
+  bool find_word(const Successors &s, uint32_t word, int32_t *adjustment) const;
+  // Asks the processor to fetch the slot where a lookup of the word starts, so
+  // that the lookups of several items overlap their memory waits.
+  void prefetch(const Successors &s, uint32_t word) const {
+    if (s.count > 0)
+      __builtin_prefetch(s.words + slot_of(word, s.count - 1));
+  }
 
   // The first slot a word is looked for in a table of slot_mask + 1 slots.
   static uint32_t slot_of(uint32_t word, uint32_t slot_mask) {

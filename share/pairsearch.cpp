@@ -37,6 +37,9 @@ bool MatrixSearch::use_pair_model(const char *fn_pairs, QString *why) {
   return true;
 }
 
+static_assert(MatrixSearch::kPairItemsTried >= MatrixSearch::kMaxNodesPerRow,
+              "the items tried include a row's worth");
+
 uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
                                                size_t lpi_num, uint16_t dmi_fr, uint16_t res_row,
                                                float penalty) {
@@ -59,11 +62,18 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
   // lemmas keep their own scores), and those of the next best up to
   // items_tried_ that the model lists after the node.
   const size_t tried = std::min<size_t>(lpi_num, items_tried_);
+  // The head words first and a prefetch of each one's slot, so that the
+  // lookups below wait for memory once rather than once per item.
+  uint32_t heads[kPairItemsTried];
+  for (size_t pos = 0; pos < tried; ++pos) {
+    heads[pos] = pair_model_->head_of(lpi_items[pos].id);
+    pair_model_->prefetch(next, heads[pos]);
+  }
   for (size_t pos = 0; pos < tried; ++pos) {
     const LpiItem &item = lpi_items[pos];
     const bool system = item.id <= kSysDictIdEnd;
     int32_t adjustment = 0;
-    if (!system || !pair_model_->find_pair(next, item.id, &adjustment)) {
+    if (!system || !pair_model_->find_word(next, heads[pos], &adjustment)) {
       if (pos >= own_num)
         continue;
       adjustment = system ? next.backoff : 0;
