@@ -52,10 +52,13 @@ class FrontendCases:
         self.running = False
 
     def tearDown(self):
-        if self.running:
-            self.stop()
-        self.bus.stop()
-        self.home.close()
+        # The session bus and the home go even when stopping the framework fails.
+        try:
+            if self.running:
+                self.stop()
+        finally:
+            self.bus.stop()
+            self.home.close()
 
     def started(self, **kwargs):
         """The framework's client; when no client comes, the framework is
