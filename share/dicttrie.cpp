@@ -378,7 +378,10 @@ MileStoneHandle DictTrie::extend_from_root(MileStoneHandle from_handle, const Di
 
   const LmaNodeLe0 *node = root_;
   const uint32_t son_first = splid_le0_pos_[id_start - kFullSplIdStart];
-  const uint32_t son_end = splid_le0_pos_[id_end - kFullSplIdStart];
+  // Without items to fill, the first son alone makes the milestone: its mark
+  // spans the range.
+  const uint32_t son_end =
+      cached ? son_first + 1 : uint32_t{splid_le0_pos_[id_end - kFullSplIdStart]};
   for (uint32_t son_pos = son_first; son_pos < son_end; ++son_pos) {
     MV_CHECK(1 == node->son_1st_off);
     const LmaNodeLe0 *son = root_ + son_pos;
