@@ -77,6 +77,10 @@ TEST(CallLockTest, OverlappingCallsFromThreadsEachRunWhole) {
     });
   }
   threads.emplace_back([&] {
+    // Not before a search has answered: on a loaded machine the searching
+    // threads may start late, and could otherwise all run while it is closed.
+    while (answered.load() == 0 && mismatches.load() == 0)
+      std::this_thread::yield();
     for (int round = 0; round < kRounds / 5; ++round) {
       Morvane::Destroy();
       Morvane::Error open_err;
