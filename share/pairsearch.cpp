@@ -88,6 +88,10 @@ void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score
                                      uint16_t dmi_fr, uint16_t res_row) {
   MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
   uint16_t num = row.mtrx_nd_num;
+  // Refused by a full row of better nodes, which holds any node of the same
+  // lemma at a cost no higher.
+  if (num == kMaxNodesPerRow && nodes[num - 1].score <= score)
+    return;
   for (uint16_t k = 0; k < num; ++k) {
     if (nodes[k].id != id)
       continue;
@@ -97,8 +101,6 @@ void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score
     --num;
     break;
   }
-  if (num == kMaxNodesPerRow && nodes[num - 1].score <= score)
-    return;
   // A full row drops its worst node; an equal score goes after.
   uint16_t slot = num < kMaxNodesPerRow ? num : num - 1;
   while (slot > 0 && nodes[slot - 1].score > score) {
