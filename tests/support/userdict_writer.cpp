@@ -2,8 +2,9 @@
 // A writer process for the write-back tests: adds numbered words to a user
 // dictionary, one open-add-close round each, in which it also raises the
 // frequency of the word before by one when the file holds it. After each
-// completed write-back it prints the word's number on a line of its own. It
-// runs until killed, or until it has written COUNT words.
+// completed write-back it prints the word's number on a line of its own; a
+// round whose write-back failed is run again. It runs until killed, or until
+// it has written COUNT words.
 // Usage: userdict_writer SYSTEM_DICT USER_DICT FIRST [COUNT]
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ int main(int argc, char *argv[]) {
   const uint32_t first = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
   const uint32_t end = argc == 5 ? first + static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10))
                                  : writeback_test::kWordCount;
-  for (uint32_t k = first; k < end; ++k) {
+  for (uint32_t k = first; k < end;) {
     // Every round writes back: each is a fresh load, as if by a new process.
     ime_pinyin::g_user_dict_last_write = {};
     ime_pinyin::UserDict dict;
@@ -37,11 +38,14 @@ int main(int argc, char *argv[]) {
       if (id != 0 && 0 == dict.update_lemma(id, 1, true))
         return 1;
     }
-    // A write-back that did not get the lock in time is not reported.
+    // A write-back that did not get the lock in time is not reported, and
+    // the same word is tried again: the test takes every word below a
+    // reported one to be in the file.
     if (!dict.close_dict())
       continue;
     std::printf("%u\n", k);
     std::fflush(stdout);
+    ++k;
   }
   return 0;
 }
