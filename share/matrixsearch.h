@@ -193,6 +193,9 @@ class MatrixSearch {
   // node's back-off; user lemmas cost their own scores.
   uint16_t extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
                                    uint16_t dmi_fr, uint16_t res_row, float penalty);
+  // Finds the head words of the items of ext_items_ that
+  // extend_mtrx_nd_by_pairs tries, once for all the nodes they extend.
+  void find_item_heads();
   // Puts a node into the row, which stays in ascending score order, unless
   // the row is full of better nodes or holds the lemma already at no higher
   // cost; a worse node of the same lemma leaves. With pairs a node is the
@@ -267,6 +270,10 @@ class MatrixSearch {
   // The items of the latest extension, the best first.
   LpiItem ext_items_[kMaxLpiItems];
   uint32_t ext_num_ = 0;
+  // With a pair model: the head word of each tried item of ext_items_ (the
+  // model's word count for none) and its word_hash.
+  uint32_t item_heads_[kPairItemsTried] = {};
+  uint32_t item_head_hashes_[kPairItemsTried] = {};
 
   CandidateList candidates_;  // of the last search; candidate i > 0 is item i - 1
 };

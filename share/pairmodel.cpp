@@ -160,13 +160,14 @@ const char *PairModel::check_and_bind(const unsigned char *bytes, uint64_t dict_
   return nullptr;
 }
 
-bool PairModel::find_word(const Successors &s, uint32_t word, int32_t *adjustment) const {
+bool PairModel::find_word(const Successors &s, uint32_t word, uint32_t hash,
+                          int32_t *adjustment) const {
   if (word >= word_count_ || 0 == s.count)
     return false;
   // Any mask below count keeps the probes inside the table, and at most
   // count probes are made, whatever the file holds.
   const uint32_t mask = s.count - 1;
-  uint32_t slot = slot_of(word, mask);
+  uint32_t slot = hash & mask;
   for (uint32_t probe = 0; probe < s.count; ++probe) {
     const uint32_t held = s.words[slot];
     if (held == word) {

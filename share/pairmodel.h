@@ -75,24 +75,27 @@ class PairModel {
   // True when the model lists the system lemma's head after the context s,
   // with *adjustment set to what the pair adds to the lemma's own score.
   bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
-    return find_word(s, head_of(right), adjustment);
+    const uint32_t word = head_of(right);
+    return find_word(s, word, word_hash(word), adjustment);
   }
   // The head word of a lemma id; word_count() for none.
   uint32_t head_of(LemmaIdType id) const { return id < slot_count_ ? head_[id] : word_count_; }
-  // find_pair for a head word already looked up.
-  bool find_word(const Successors &s, uint32_t word, int32_t *adjustment) const;
+  // find_pair for a head word and its word_hash already taken, which a
+  // caller that looks one word up after several contexts takes once.
+  bool find_word(const Successors &s, uint32_t word, uint32_t hash, int32_t *adjustment) const;
   // Asks the processor to fetch the slot where a lookup of the word starts, so
   // that the lookups of several items overlap their memory waits.
-  void prefetch(const Successors &s, uint32_t word) const {
+  void prefetch(const Successors &s, uint32_t hash) const {
     if (s.count > 0)
-      __builtin_prefetch(s.words + slot_of(word, s.count - 1));
+      __builtin_prefetch(s.words + (hash & (s.count - 1)));
   }
 
-  // The first slot a word is looked for in a table of slot_mask + 1 slots.
-  static uint32_t slot_of(uint32_t word, uint32_t slot_mask) {
-    uint32_t h = word * 2654435761u;
-    return (h ^ (h >> 16)) & slot_mask;
+  // A word's first slot in a table of slot_mask + 1 slots is its hash & slot_mask.
+  static uint32_t word_hash(uint32_t word) {
+    const uint32_t h = word * 2654435761u;
+    return h ^ (h >> 16);
   }
+  static uint32_t slot_of(uint32_t word, uint32_t slot_mask) { return word_hash(word) & slot_mask; }
 
   uint32_t slot_count() const { return slot_count_; }
   uint32_t word_count() const { return word_count_; }

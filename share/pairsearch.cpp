@@ -62,18 +62,16 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
   // lemmas keep their own scores), and those of the next best up to
   // items_tried_ that the model lists after the node.
   const size_t tried = std::min<size_t>(lpi_num, items_tried_);
-  // The head words first and a prefetch of each one's slot, so that the
-  // lookups below wait for memory once rather than once per item.
-  uint32_t heads[kPairItemsTried];
-  for (size_t pos = 0; pos < tried; ++pos) {
-    heads[pos] = pair_model_->head_of(lpi_items[pos].id);
-    pair_model_->prefetch(next, heads[pos]);
-  }
+  // A prefetch of each item's slot first, so that the lookups below wait
+  // for memory once rather than once per item.
+  for (size_t pos = 0; pos < tried; ++pos)
+    pair_model_->prefetch(next, item_head_hashes_[pos]);
   for (size_t pos = 0; pos < tried; ++pos) {
     const LpiItem &item = lpi_items[pos];
     const bool system = item.id <= kSysDictIdEnd;
     int32_t adjustment = 0;
-    if (!system || !pair_model_->find_word(next, heads[pos], &adjustment)) {
+    if (!system ||
+        !pair_model_->find_word(next, item_heads_[pos], item_head_hashes_[pos], &adjustment)) {
       if (pos >= own_num)
         continue;
       adjustment = system ? next.backoff : 0;
@@ -82,6 +80,14 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
                       dmi_fr, res_row);
   }
   return row.mtrx_nd_num;
+}
+
+void MatrixSearch::find_item_heads() {
+  const size_t tried = std::min<size_t>(ext_num_, items_tried_);
+  for (size_t pos = 0; pos < tried; ++pos) {
+    item_heads_[pos] = pair_model_->head_of(ext_items_[pos].id);
+    item_head_hashes_[pos] = PairModel::word_hash(item_heads_[pos]);
+  }
 }
 
 void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score, MatrixNode *from,
