@@ -78,6 +78,5 @@ class KeyHandler {
   bool shift_alone_ = false;  // Shift is down and no other key came since
   bool last_was_pick_ = false;
   bool predicting_ = false;
-  int page_ = 0;
   int revision_ = 0;
 };
