@@ -128,13 +128,7 @@ TEST_F(CliTest, BatchJsonPrintsTheObjectOfEachQuery) {
 // A user dictionary made with another system dictionary: the search answers
 // without it, says why on standard error, and leaves the file as it was.
 TEST_F(CliTest, UserDictionaryOfAnotherSpellingTableIsNamedOnStandardError) {
-  userdict_test::FileBuilder builder;
-  const uint32_t offset = builder.add({4000}, u"中");
-  builder.offsets = {offset};
-  builder.predicts = {offset};
-  builder.scores = {userdict_test::score_word(userdict_test::current_week(), 1)};
-  builder.trailer.total_freq = 1;
-  const QByteArray foreign = builder.bytes();
+  const QByteArray foreign = userdict_test::one_lemma_file(4000, u"中");
   write_file(QStringLiteral("user.dict"), foreign);
   const ToolRun result = run({QStringLiteral("search"), QStringLiteral("nihao")});
   EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();

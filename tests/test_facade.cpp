@@ -372,13 +372,7 @@ class RetryTest : public FacadeTest, public testing::WithParamInterface<bool> {
 // are past this one's table) is not damaged: the engine opens without it,
 // leaves it byte for byte, and the log says why.
 TEST_F(RetryTest, UserDictionaryOfAnotherSpellingTableIsKeptAndLogged) {
-  userdict_test::FileBuilder builder;
-  const uint32_t offset = builder.add({430}, u"啊");
-  builder.offsets = {offset};
-  builder.predicts = {offset};
-  builder.scores = {userdict_test::score_word(userdict_test::current_week(), 1)};
-  builder.trailer.total_freq = 1;
-  const QByteArray foreign = builder.bytes();
+  const QByteArray foreign = userdict_test::one_lemma_file(430, u"啊");
   {
     QFile file(user_dict_);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -127,6 +127,18 @@ struct FileBuilder {
   }
 };
 
+// A file of one lemma of one hanzi used this week, such as one whose spelling
+// id lies past the loaded table (a file made with another system dictionary).
+inline QByteArray one_lemma_file(uint16_t splid, const std::u16string &text) {
+  FileBuilder file;
+  const uint32_t offset = file.add({splid}, text);
+  file.offsets = {offset};
+  file.predicts = {offset};
+  file.scores = {score_word(current_week(), 1)};
+  file.trailer.total_freq = 1;
+  return file.bytes();
+}
+
 // The worked example of the format: 你好 ni hao, 中国 zhong guo and 中华
 // zhong hua, added in this order, each with frequency 1 in the given week.
 // Offsets in key order (N H < Z G < Z H), predictions in text order
