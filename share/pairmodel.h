@@ -126,6 +126,28 @@ class PairModel {
   const uint8_t *pair_codes_ = nullptr;
 };
 
+// Inline: the decoder looks up several items after every node it extends.
+inline bool PairModel::find_word(const Successors &s, uint32_t word, uint32_t hash,
+                                 int32_t *adjustment) const {
+  if (word >= word_count_ || 0 == s.count)
+    return false;
+  // Any mask below count keeps the probes inside the table, and at most
+  // count probes are made, whatever the file holds.
+  const uint32_t mask = s.count - 1;
+  uint32_t slot = hash & mask;
+  for (uint32_t probe = 0; probe < s.count; ++probe) {
+    const uint32_t held = s.words[slot];
+    if (held == word) {
+      *adjustment = adjustments_[s.codes[slot]];
+      return true;
+    }
+    if (held == word_count_)
+      return false;
+    slot = (slot + 1) & mask;
+  }
+  return false;
+}
+
 // The offsets of the parts of a model file, shared by the loader and the builder.
 struct PairModelLayout {
   size_t head_offset;

@@ -76,8 +76,12 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
         continue;
       adjustment = system ? next.backoff : 0;
     }
-    insert_recombined(row, item.id, extended_score(*mtrx_nd, item) + penalty + adjustment, mtrx_nd,
-                      dmi_fr, res_row);
+    const float score = extended_score(*mtrx_nd, item) + penalty + adjustment;
+    // Most items meet a full row of better nodes: refused without the call.
+    if (row.mtrx_nd_num == kMaxNodesPerRow &&
+        mtrx_nd_pool_[row.mtrx_nd_pos + kMaxNodesPerRow - 1].score <= score)
+      continue;
+    insert_recombined(row, item.id, score, mtrx_nd, dmi_fr, res_row);
   }
   return row.mtrx_nd_num;
 }
