@@ -2,6 +2,7 @@
 // The morvane-dict tool, run as a separate process on files in a temporary
 // folder and on the bundled dictionary.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -16,6 +17,11 @@ using morvane_test::ToolRun;
 
 ToolRun run_tool(const QStringList &args) {
   return morvane_test::run_tool(QStringLiteral(MORVANE_DICT_TOOL), args);
+}
+
+QByteArray read_file(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool write_file(const QString &path, const QByteArray &bytes) {
@@ -125,6 +131,36 @@ TEST_F(DictToolTest, InfoDescribesADamagedFileAndFails) {
   // The first check that fails, with its section and byte.
   EXPECT_TRUE(info.out.contains("valid: no (unigram scores at byte ")) << info.out.toStdString();
   EXPECT_EQ(run_tool({"lookup", dict_, "zhong"}).exit_code, 1);
+}
+
+// An output that names an input, directly or by another path to it, is
+// refused before anything is written: the input keeps its bytes.
+TEST_F(DictToolTest, BuildAndPairsRefuseToWriteOverTheirInputs) {
+  ASSERT_EQ(run_tool({"build", lexicon_, "-o", dict_}).exit_code, 0);
+  const QString counts = dir_.filePath("counts.tsv");
+  ASSERT_TRUE(write_file(counts, "中国\t人\t3\n"));
+  const QString linked = dir_.filePath("linked.txt");
+  ASSERT_TRUE(QFile::link(lexicon_, linked));
+  const QString dotted = dir_.filePath("sub/../lexicon.txt");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("sub"));
+  struct Case {
+    QStringList args;
+    QString overwritten;
+  };
+  const Case cases[] = {
+      {{"build", lexicon_, "-o", lexicon_}, lexicon_},
+      {{"build", lexicon_, "-o", dotted}, lexicon_},
+      {{"build", linked, "-o", lexicon_}, lexicon_},
+      {{"pairs", counts, "--sys-dict", dict_, "-o", counts}, counts},
+      {{"pairs", counts, "--sys-dict", dict_, "-o", dict_}, dict_},
+  };
+  for (const Case &c : cases) {
+    const QByteArray before = read_file(c.overwritten);
+    const ToolRun run = run_tool(c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains("; give -o another file")) << run.err.toStdString();
+    EXPECT_EQ(read_file(c.overwritten), before) << c.args.join(' ').toStdString();
+  }
 }
 
 // A valid dictionary followed by 2 GiB of zeros (a sparse file, so it costs

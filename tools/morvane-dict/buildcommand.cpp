@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "console.h"
 #include "dictbuilder.h"
+#include "outputcheck.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int run_build(const QStringList &args) {
   }
   if (lexicon_path.isEmpty() || output_path.isEmpty())
     return kExitUsage;
+  if (output_is_an_input(output_path, {lexicon_path}))
+    return kExitFailure;
 
   QTextStream &err = standard_error();
   QFile lexicon(lexicon_path);

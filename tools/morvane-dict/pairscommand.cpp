@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "console.h"
 #include "dicttrie.h"
+#include "outputcheck.h"
 #include "pairmodelbuilder.h"
 #include "pathbytes.h"
 
@@ -57,6 +58,8 @@ int run_pairs(const QStringList &args) {
   PairsArgs parsed;
   if (!parse_args(args, &parsed))
     return kExitUsage;
+  if (output_is_an_input(parsed.output_path, {parsed.counts_path, parsed.dict_path}))
+    return kExitFailure;
   QTextStream &err = standard_error();
   QFile counts(parsed.counts_path);
   if (!counts.open(QIODevice::ReadOnly)) {
