@@ -288,4 +288,34 @@ TEST_F(CliTest, ReplWithoutTerminalPrintsNumberedCandidatesALine) {
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("zhongguo: 1.中国 ")));
 }
 
+// The bytes of a literal, NUL bytes included, without its terminator.
+template <size_t N>
+QByteArray with_nuls(const char (&text)[N]) {
+  return QByteArray(text, static_cast<int>(N - 1));
+}
+
+// A line that cannot be a query is reported with its number and skipped;
+// the lines after it are still answered.
+TEST_F(CliTest, ReplWithoutTerminalReportsBadLinesAndGoesOn) {
+  struct Case {
+    QByteArray input;
+    QString err_part;
+  } cases[] = {
+      {with_nuls("\0x\nzhongguo\n"), "standard input:1: a NUL byte at byte 1"},
+      {with_nuls("nihao\nni\0hao\nzhongguo"), "standard input:2: a NUL byte at byte 3"},
+      {with_nuls("nihao\nni\xffhao\nzhongguo\n"), "standard input:2: bytes that are not UTF-8"},
+  };
+  for (const Case &c : cases) {
+    const ToolRun result =
+        run({QStringLiteral("repl"), QStringLiteral("--page-size"), QStringLiteral("3")}, c.input);
+    EXPECT_EQ(result.exit_code, 1) << c.err_part.toStdString();
+    EXPECT_TRUE(result.err.contains(c.err_part)) << result.err.toStdString();
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << c.err_part.toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("zhongguo: 1.中国 ")))
+        << result.out.toStdString();
+    EXPECT_EQ(lines.size(), c.input.startsWith("nihao") ? 2 : 1) << result.out.toStdString();
+  }
+}
+
 }  // namespace

@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "candidatewindow.h"
 #include "enginesession.h"
+#include "querylines.h"
 #include "screentext.h"
 #include "terminal.h"
 
@@ -157,19 +159,29 @@ int run_interactive(const EngineSession &engine) {
   return 0;
 }
 
-// Each input line is a query: "letters: 1.text 2.text ..." for page 0.
+// Each input line is a query: "letters: 1.text 2.text ..." for page 0. The
+// lines are read one at a time with their bytes, NUL bytes included; a line
+// that cannot be a query is reported with its number and the run goes on.
 int run_line_mode(const EngineSession &engine) {
-  QFile input;
-  if (!input.open(stdin, QIODevice::ReadOnly))
-    return 1;
   QTextStream out(stdout);
   QTextStream err(stderr);
   out.setCodec("UTF-8");
   err.setCodec("UTF-8");
   int status = 0;
-  // A line read is never empty, not even a blank one: it keeps its line feed.
-  for (QByteArray line = input.readLine(); !line.isEmpty(); line = input.readLine()) {
-    const QString letters = QString::fromUtf8(line).trimmed();
+  char *buffer = nullptr;
+  size_t capacity = 0;
+  ssize_t length = 0;
+  for (qint64 number = 1; (length = getline(&buffer, &capacity, stdin)) > 0; ++number) {
+    QByteArray line(buffer, static_cast<int>(length));
+    if (line.endsWith('\n'))
+      line.chop(1);
+    QString letters;
+    const QString problem = line_problem(line, &letters);
+    if (!problem.isEmpty()) {
+      err << "standard input:" << number << ": " << problem << "; the line is skipped" << Qt::endl;
+      status = 1;
+      continue;
+    }
     Morvane::SearchOutArg result;
     QString error;
     if (!engine.search(letters, 0, &result, &error)) {
@@ -180,6 +192,7 @@ int run_line_mode(const EngineSession &engine) {
     // Flushed a line at a time: a program at the other end of a pipe waits for it.
     out << letters << ": " << numbered_candidates(result.candidates) << Qt::endl;
   }
+  free(buffer);
   return status;
 }
 
@@ -207,6 +220,8 @@ QString repl_help() {
       "\n"
       "When standard input is not a terminal, each input line is a query and the\n"
       "numbered candidates of its first page are printed: \"letters: 1.text 2.text\".\n"
+      "A line that holds a NUL byte or bytes that are not UTF-8 is reported on\n"
+      "standard error with its line number and skipped; the exit status is then 1.\n"
       "\n"
       "Options:\n"
       "  -h, --help            print this help\n"

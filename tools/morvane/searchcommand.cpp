@@ -4,10 +4,10 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTextCodec>
 #include <QTextStream>
 
 #include "enginesession.h"
+#include "querylines.h"
 
 namespace {
 
@@ -123,19 +123,6 @@ class LineReader {
   QByteArray buffer_;
   int scanned_ = 0;  // bytes of buffer_ known to hold no line feed
 };
-
-// Why a line cannot be a query, or an empty string when it can.
-QString line_problem(const QByteArray &line, QString *letters) {
-  const int nul = line.indexOf('\0');
-  if (nul >= 0)
-    return QStringLiteral("a NUL byte at byte %1").arg(nul + 1);
-  QTextCodec::ConverterState state;
-  *letters = QTextCodec::codecForName("UTF-8")->toUnicode(line.constData(), line.size(), &state);
-  if (state.invalidChars > 0 || state.remainingChars > 0)
-    return QStringLiteral("bytes that are not UTF-8");
-  *letters = letters->trimmed();
-  return QString();
-}
 
 // One line of output for each line of input, so that answers and queries
 // stay aligned; the output is buffered and written as it fills. A line that

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+// The check that a line of input can be a query, shared by the commands that
+// read queries a line at a time.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Why a line (without its line feed) cannot be a query, or an empty string
+// when it can; then *letters holds its text, trimmed.
+QString line_problem(const QByteArray &line, QString *letters);
