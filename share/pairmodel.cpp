@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "bytehash.h"
@@ -85,6 +86,7 @@ void PairModel::close() {
   backoff_codes_ = nullptr;
   right_words_ = nullptr;
   pair_codes_ = nullptr;
+  lowest_.reset();
 }
 
 bool PairModel::open(const char *path, uint64_t dict_fingerprint, uint32_t lemma_slots,
@@ -143,6 +145,10 @@ const char *PairModel::check_and_bind(const unsigned char *bytes, uint64_t dict_
     if (first_pair[word] > first_pair[word + 1])
       return "its pair ranges are out of order";
   }
+  lowest_.reset(new (std::nothrow) int16_t[word_count]);
+  if (nullptr == lowest_ && word_count > 0)
+    return "there is no memory to index it";
+  std::fill(lowest_.get(), lowest_.get() + word_count, kLowestUnknown);
   for (size_t code = 0; code < kCodeCount; ++code) {
     adjustments_[code] =
         static_cast<int32_t>(u16_at(bytes + kCostTablesAt + 2 * code)) - kAdjustmentBias;
@@ -158,6 +164,17 @@ const char *PairModel::check_and_bind(const unsigned char *bytes, uint64_t dict_
   right_words_ = reinterpret_cast<const uint32_t *>(bytes + layout.right_word_offset);
   pair_codes_ = bytes + layout.pair_code_offset;
   return nullptr;
+}
+
+int32_t PairModel::find_lowest_adjustment(const Successors &s) {
+  int32_t least = 0;
+  for (uint32_t slot = 0; slot < s.count; ++slot) {
+    if (s.words[slot] != word_count_)
+      least = std::min(least, adjustments_[s.codes[slot]]);
+  }
+  // Adjustments are 16-bit codes less kAdjustmentBias, so least fits.
+  lowest_[s.context] = static_cast<int16_t>(least);
+  return least;
 }
 
 }  // namespace ime_pinyin

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "dictdef.h"
 
@@ -44,6 +45,7 @@ class PairModel {
     const uint8_t *codes = nullptr;
     uint32_t count = 0;
     uint16_t backoff = 0;  // added to the own score of a system lemma whose head is not listed
+    uint32_t context = 0;  // the context word
   };
 
   PairModel() = default;
@@ -70,6 +72,7 @@ class PairModel {
     s.codes = pair_codes_ + begin;
     s.count = first_pair_[word + 1] - begin;
     s.backoff = s.count > 0 ? backoff_costs_[backoff_codes_[word]] : 0;
+    s.context = word;
     return s;
   }
   // True when the model lists the system lemma's head after the context s,
@@ -77,6 +80,15 @@ class PairModel {
   bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
     const uint32_t word = head_of(right);
     return find_word(s, word, word_hash(word), adjustment);
+  }
+  // No lemma after the context s costs less than its own score plus this,
+  // at most 0 (user lemmas keep their own scores, back-offs are never
+  // negative); found from the context's table on its first use and kept.
+  int32_t lowest_adjustment(const Successors &s) {
+    if (0 == s.count || s.context >= word_count_)
+      return 0;
+    const int16_t lowest = lowest_[s.context];
+    return kLowestUnknown != lowest ? lowest : find_lowest_adjustment(s);
   }
   // The head word of a lemma id; word_count() for none.
   uint32_t head_of(LemmaIdType id) const { return id < slot_count_ ? head_[id] : word_count_; }
@@ -104,6 +116,8 @@ class PairModel {
 
  private:
   // Checks the mapped bytes and sets the array pointers; the reason on failure.
+  // lowest_adjustment on the context's first use: scans its table.
+  int32_t find_lowest_adjustment(const Successors &s);
   const char *check_and_bind(const unsigned char *bytes, uint64_t dict_fingerprint,
                              uint32_t lemma_slots);
 
@@ -124,6 +138,9 @@ class PairModel {
   const uint8_t *backoff_codes_ = nullptr;
   const uint32_t *right_words_ = nullptr;
   const uint8_t *pair_codes_ = nullptr;
+  // lowest_adjustment of each context word, kLowestUnknown until asked.
+  static constexpr int16_t kLowestUnknown = 1;
+  std::unique_ptr<int16_t[]> lowest_;
 };
 
 // Inline: the decoder looks up several items after every node it extends.

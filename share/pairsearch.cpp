@@ -66,8 +66,15 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
   // for memory once rather than once per item.
   for (size_t pos = 0; pos < tried; ++pos)
     pair_model_->prefetch(next, item_head_hashes_[pos]);
+  // Once a full row's worst node is no worse than an item lowered by the
+  // context's largest lift, neither that item nor any later one can enter.
+  const auto lowest = static_cast<float>(pair_model_->lowest_adjustment(next));
   for (size_t pos = 0; pos < tried; ++pos) {
     const LpiItem &item = lpi_items[pos];
+    const float own = extended_score(*mtrx_nd, item) + penalty;
+    if (row.mtrx_nd_num == kMaxNodesPerRow &&
+        own + lowest >= mtrx_nd_pool_[row.mtrx_nd_pos + kMaxNodesPerRow - 1].score)
+      break;
     const bool system = item.id <= kSysDictIdEnd;
     int32_t adjustment = 0;
     if (!system ||
@@ -76,7 +83,7 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
         continue;
       adjustment = system ? next.backoff : 0;
     }
-    const float score = extended_score(*mtrx_nd, item) + penalty + adjustment;
+    const float score = own + adjustment;
     // Most items meet a full row of better nodes: refused without the call.
     if (row.mtrx_nd_num == kMaxNodesPerRow &&
         mtrx_nd_pool_[row.mtrx_nd_pos + kMaxNodesPerRow - 1].score <= score)

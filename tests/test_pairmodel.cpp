@@ -148,6 +148,29 @@ TEST_F(PairModelTest, RarePairsGoToTheBackOffMass) {
   EXPECT_LT(after_shi.backoff, all.after(shi).backoff);
 }
 
+TEST_F(PairModelTest, LowestAdjustmentBoundsEveryPairOfItsContextAndIsKept) {
+  PairModel model;
+  QString why;
+  ASSERT_TRUE(open(&model, build(kCounts), &why)) << why.toStdString();
+  for (LemmaIdType left = 0; left <= model.slot_count(); ++left) {
+    const PairModel::Successors next = model.after(left);
+    const int32_t lowest = model.lowest_adjustment(next);
+    EXPECT_LE(lowest, 0) << left;
+    EXPECT_EQ(model.lowest_adjustment(next), lowest) << left;
+    for (LemmaIdType right = 0; right < model.slot_count(); ++right) {
+      int32_t adjustment = 0;
+      if (model.find_pair(next, right, &adjustment)) {
+        EXPECT_GE(adjustment, lowest) << left << " " << right;
+      }
+    }
+  }
+  // After 我 only 是 is listed, so the bound is its pair's adjustment.
+  const PairModel::Successors after_wo = model.after(id_of(dict_, "我"));
+  int32_t of_shi = 0;
+  ASSERT_TRUE(model.find_pair(after_wo, id_of(dict_, "是"), &of_shi));
+  EXPECT_EQ(model.lowest_adjustment(after_wo), of_shi);
+}
+
 // Rewrites the checksum after a change, so that only the later checks can refuse it.
 void reseal(QByteArray *bytes) {
   const uint64_t sum = ime_pinyin::hash_bytes(bytes->constData() + PairModel::kHeaderBytes,

@@ -36,7 +36,7 @@ void put_field(QByteArray *bytes, int at, T value) {
 }
 
 // Every lemma id of the dictionary, and a few beyond it, as left and right.
-void probe(const PairModel &model, uint32_t slot_count) {
+void probe(PairModel &model, uint32_t slot_count) {
   for (LemmaIdType left = 0; left < slot_count + 2; ++left) {
     const PairModel::Successors next = model.after(left);
     if (next.count > model.pair_count())
@@ -46,10 +46,14 @@ void probe(const PairModel &model, uint32_t slot_count) {
       sum += next.words[k] + next.codes[k];
     if (0 == next.count)
       continue;
+    const int32_t lowest = model.lowest_adjustment(next);
     for (LemmaIdType right = 0; right < slot_count + 2; ++right) {
       int32_t adjustment = 0;
-      if (model.find_pair(next, right, &adjustment))
+      if (model.find_pair(next, right, &adjustment)) {
+        if (adjustment < lowest)
+          fail_check("a pair lowers a score below its context's lowest adjustment");
         sum += adjustment;
+      }
     }
     // Keeps the reads from being optimised away.
     if (sum == INT64_MIN)
