@@ -97,6 +97,16 @@ class ReplOnTerminal {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // Gives the terminal another width, as a resized window does (the system
+  // signals the repl); what the screen shows afterwards is looked for by wait_for.
+  void resize(int columns) {
+    mark_ = screen_.size();
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+
   // Reads the screen until text appears after the last keys typed.
   bool wait_for(const QString &text) {
     QDeadlineTimer deadline(kScreenWaitMs);
@@ -307,6 +317,20 @@ char slot_of(const QString &screen, const QString &text) {
                                  QStringLiteral("( |$)"));
   const QRegularExpressionMatch match = label.match(line);
   return match.hasMatch() ? match.captured(1).at(0).toLatin1() : '\0';
+}
+
+// The window follows the terminal's width at once, without a key: cut with
+// "…" when it narrows, whole again when it widens.
+TEST_F(ReplTest, ResizedTerminalRedrawsTheWindowToItsWidth) {
+  repl_->type("woshizhongguoren");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("pinyin: woshizhongguoren\n1.")))
+      << repl_->recent_screen().toStdString();
+  // No frame at 120 columns is cut, so "…" comes from a redraw at 30.
+  repl_->resize(30);
+  EXPECT_TRUE(repl_->wait_for(QStringLiteral("…"))) << repl_->recent_screen().toStdString();
+  // Everything before the narrow frame has been read: "[1/" is a new frame.
+  repl_->resize(120);
+  EXPECT_TRUE(repl_->wait_for(QStringLiteral("[1/"))) << repl_->recent_screen().toStdString();
 }
 
 TEST_F(ReplTest, PickKeepsTheLettersItDidNotCoverAndBackspaceUndoesIt) {

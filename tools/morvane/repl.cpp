@@ -138,6 +138,8 @@ bool apply_key(const Key &key, CandidateWindow *window, WindowPainter *painter) 
     case KeyKind::kRedraw:
       painter->forget_window();
       break;
+    case KeyKind::kResize:  // drawn again to the new width below
+      break;
   }
   return true;
 }

@@ -25,13 +25,17 @@ struct sigaction g_saved_sigint;
 struct sigaction g_saved_sigterm;
 struct sigaction g_saved_sigtstp;
 struct sigaction g_saved_sigcont;
+struct sigaction g_saved_sigwinch;
 // Set when the process continued; read_byte then returns kRedrawByte.
 volatile sig_atomic_t g_continued = 0;
-// SIGCONT stays blocked except while read_byte waits, so that a
-// continuation can never slip in between the check of g_continued and the
-// wait (ppoll unblocks it atomically).
+// Set when the terminal changed its size; read_byte then returns kResizeByte.
+volatile sig_atomic_t g_resized = 0;
+// SIGCONT and SIGWINCH stay blocked except while read_byte waits, so that
+// neither can slip in between the check of its flag and the wait (ppoll
+// unblocks them atomically).
 sigset_t g_wait_mask;
 constexpr int kRedrawByte = -2;
+constexpr int kResizeByte = -3;
 
 void restore_and_reraise(int signal_number) {
   tcsetattr(g_raw_fd, TCSANOW, &g_saved_settings);
@@ -40,6 +44,10 @@ void restore_and_reraise(int signal_number) {
   (void)ignored;
   signal(signal_number, SIG_DFL);
   raise(signal_number);
+}
+
+void note_resize(int) {
+  g_resized = 1;
 }
 
 void take_raw_mode_again(int) {
@@ -74,7 +82,7 @@ void stop_in_cooked_mode(int) {
 
 // One byte, or -1 at the end of input or when none came within wait_ms (a
 // negative wait_ms waits for ever, and returns kRedrawByte when the process
-// continued after a stop).
+// continued after a stop, kResizeByte when the terminal changed its size).
 int read_byte(int fd, int wait_ms) {
   struct pollfd pfd = {fd, POLLIN, 0};
   if (wait_ms >= 0) {
@@ -85,6 +93,10 @@ int read_byte(int fd, int wait_ms) {
       if (g_continued) {
         g_continued = 0;
         return kRedrawByte;
+      }
+      if (g_resized) {
+        g_resized = 0;
+        return kResizeByte;
       }
       if (ppoll(&pfd, 1, nullptr, &g_wait_mask) > 0)
         break;
@@ -150,12 +162,15 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
   g_raw_settings = raw;
   g_raw_fd = fd;
   g_continued = 0;
-  sigset_t cont;
-  sigemptyset(&cont);
-  sigaddset(&cont, SIGCONT);
-  sigprocmask(SIG_BLOCK, &cont, &saved_mask_);
+  g_resized = 0;
+  sigset_t waited_for;
+  sigemptyset(&waited_for);
+  sigaddset(&waited_for, SIGCONT);
+  sigaddset(&waited_for, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &waited_for, &saved_mask_);
   g_wait_mask = saved_mask_;
   sigdelset(&g_wait_mask, SIGCONT);
+  sigdelset(&g_wait_mask, SIGWINCH);
   struct sigaction action = {};
   action.sa_handler = restore_and_reraise;
   sigemptyset(&action.sa_mask);
@@ -165,6 +180,8 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
   sigaction(SIGTSTP, &action, &g_saved_sigtstp);
   action.sa_handler = take_raw_mode_again;
   sigaction(SIGCONT, &action, &g_saved_sigcont);
+  action.sa_handler = note_resize;
+  sigaction(SIGWINCH, &action, &g_saved_sigwinch);
   if (tcsetattr(fd, TCSAFLUSH, &raw) != 0) {
     restore_signals();
     return;
@@ -177,6 +194,7 @@ void RawTerminal::restore_signals() {
   sigaction(SIGTERM, &g_saved_sigterm, nullptr);
   sigaction(SIGTSTP, &g_saved_sigtstp, nullptr);
   sigaction(SIGCONT, &g_saved_sigcont, nullptr);
+  sigaction(SIGWINCH, &g_saved_sigwinch, nullptr);
   sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
   g_raw_fd = -1;
 }
@@ -192,6 +210,8 @@ Key read_key(int fd) {
   const int byte = read_byte(fd, -1);
   if (byte == kRedrawByte)
     return {KeyKind::kRedraw, 0};
+  if (byte == kResizeByte)
+    return {KeyKind::kResize, 0};
   if (byte < 0)
     return {KeyKind::kLeave, 0};
   switch (byte) {

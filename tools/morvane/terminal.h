@@ -10,7 +10,8 @@
 // SIGTSTP (Ctrl-Z) the settings are restored before the process stops, and
 // raw input comes back when it continues (SIGCONT), after which read_key
 // returns kRedraw so that the screen, which the shell wrote over, is drawn
-// again. One at a time.
+// again; when the terminal changes its size (SIGWINCH) read_key returns
+// kResize so that the window is drawn again to the new width. One at a time.
 class RawTerminal {
  public:
   explicit RawTerminal(int fd);
@@ -38,6 +39,7 @@ enum class KeyKind {
   kLeave,        // Escape, Ctrl-D, or the end of input
   kIgnored,      // any other key or sequence
   kRedraw,       // not a key: the process continued after a stop
+  kResize,       // not a key: the terminal changed its size
 };
 
 struct Key {
