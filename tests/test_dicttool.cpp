@@ -130,7 +130,19 @@ TEST_F(DictToolTest, InfoDescribesADamagedFileAndFails) {
   EXPECT_TRUE(info.out.contains("sections complete: 3 of 4")) << info.out.toStdString();
   // The first check that fails, with its section and byte.
   EXPECT_TRUE(info.out.contains("valid: no (unigram scores at byte ")) << info.out.toStdString();
-  EXPECT_EQ(run_tool({"lookup", dict_, "zhong"}).exit_code, 1);
+  // Every command that reads the dictionary names the check that failed.
+  const QString user = dir_.filePath("user.dict");
+  const QStringList readers[] = {
+      {"lookup", dict_, "zhong"},
+      {"user", "--sys-dict", dict_, user, "add", "中国", "zhong'guo"},
+      {"pairs", lexicon_, "--sys-dict", dict_, "-o", dir_.filePath("out.pairs")},
+  };
+  for (const QStringList &args : readers) {
+    const ToolRun run = run_tool(args);
+    EXPECT_EQ(run.exit_code, 1) << args.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains("is not a valid system dictionary (unigram scores at byte "))
+        << run.err.toStdString();
+  }
 }
 
 // An output that names an input, directly or by another path to it, is

@@ -12,6 +12,7 @@
 #include "dicttrie.h"
 #include "pathbytes.h"
 #include "regularfile.h"
+#include "systemdict.h"
 
 namespace {
 
@@ -41,21 +42,6 @@ void print_summary(const DictSummary &summary, QTextStream &out) {
   out << "unigram scores: " << summary.slot_count << " slots\n";
   if (summary.trailing_bytes > 0)
     out << "trailing bytes after the last section: " << summary.trailing_bytes << "\n";
-}
-
-// Opens the file as the engine does; returns the reason when it does not load.
-QString validation_failure(const QString &path) {
-  ime_pinyin::DictTrie dict;
-  try {
-    if (dict.open_dict(ime_pinyin::path_to_bytes(path).constData(), ime_pinyin::kSysDictIdStart,
-                       ime_pinyin::kSysDictIdEnd))
-      return QString();
-    const std::string report = dict.open_report();
-    return report.empty() ? QStringLiteral("the engine refuses to open it")
-                          : QString::fromStdString(report);
-  } catch (const std::string &failure) {
-    return QString::fromStdString(failure);
-  }
 }
 
 }  // namespace
@@ -88,7 +74,8 @@ int run_info(const QStringList &args) {
   print_summary(summary, out);
   if (summary.complete_sections < 4)
     out << "sections complete: " << summary.complete_sections << " of 4\n";
-  const QString failure = validation_failure(path);
+  ime_pinyin::DictTrie dict;
+  const QString failure = open_failure(path, &dict);
   if (!failure.isEmpty()) {
     out << "valid: no (" << failure << ")\n";
     return kExitFailure;

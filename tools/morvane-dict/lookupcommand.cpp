@@ -7,9 +7,9 @@
 #include "commands.h"
 #include "console.h"
 #include "dicttrie.h"
-#include "pathbytes.h"
 #include "spellingparser.h"
 #include "spellingtrie.h"
+#include "systemdict.h"
 
 namespace {
 
@@ -41,11 +41,8 @@ std::vector<uint16_t> parse_letters(const QByteArray &letters, QString *problem)
 int look_up(const QString &path, const QByteArray &letters) {
   QTextStream &err = standard_error();
   ime_pinyin::DictTrie dict;
-  if (!dict.open_dict(ime_pinyin::path_to_bytes(path).constData(), ime_pinyin::kSysDictIdStart,
-                      ime_pinyin::kSysDictIdEnd)) {
-    err << "morvane-dict: " << path << " is not a valid system dictionary\n";
+  if (!open_system_dict(path, &dict))
     return kExitFailure;
-  }
   QString problem;
   const std::vector<uint16_t> splids = parse_letters(letters, &problem);
   if (splids.empty()) {

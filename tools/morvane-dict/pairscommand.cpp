@@ -8,7 +8,7 @@
 #include "dicttrie.h"
 #include "outputcheck.h"
 #include "pairmodelbuilder.h"
-#include "pathbytes.h"
+#include "systemdict.h"
 
 namespace {
 
@@ -68,11 +68,8 @@ int run_pairs(const QStringList &args) {
     return kExitFailure;
   }
   ime_pinyin::DictTrie dict;
-  if (!dict.open_dict(ime_pinyin::path_to_bytes(parsed.dict_path).constData(),
-                      ime_pinyin::kSysDictIdStart, ime_pinyin::kSysDictIdEnd)) {
-    err << "morvane-dict: " << parsed.dict_path << " is not a valid system dictionary\n";
+  if (!open_system_dict(parsed.dict_path, &dict))
     return kExitFailure;
-  }
   QByteArray model;
   QString error;
   morvane_dict::PairModelStats stats;

@@ -18,6 +18,7 @@
 #include "dicttrie.h"
 #include "pathbytes.h"
 #include "spellingtrie.h"
+#include "systemdict.h"
 #include "toolpaths.h"
 #include "userdict.h"
 
@@ -193,11 +194,8 @@ class UserSession {
     QTextStream &err = standard_error();
     const QString system_path =
         args_.system_dict.isEmpty() ? default_system_dict() : args_.system_dict;
-    if (!system_.open_dict(ime_pinyin::path_to_bytes(system_path).constData(),
-                           ime_pinyin::kSysDictIdStart, ime_pinyin::kSysDictIdEnd)) {
-      err << "morvane-dict: " << system_path << " is not a valid system dictionary\n";
+    if (!open_system_dict(system_path, &system_))
       return kExitFailure;
-    }
     const bool changes =
         args_.command == QLatin1String("add") || args_.command == QLatin1String("import");
     if (!changes && ::access(user_path().constData(), F_OK) != 0) {
