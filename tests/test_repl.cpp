@@ -319,6 +319,18 @@ char slot_of(const QString &screen, const QString &text) {
   return match.hasMatch() ? match.captured(1).at(0).toLatin1() : '\0';
 }
 
+// The predictions after a commit page like candidates and show which page.
+TEST_F(ReplTest, PredictionsShowTheirPageAndTurnIt) {
+  repl_->type("zhongguo ");
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("text: 中国")))
+      << repl_->recent_screen().toStdString();
+  ASSERT_TRUE(repl_->wait_for(QStringLiteral("  [1/"))) << repl_->recent_screen().toStdString();
+  EXPECT_TRUE(repl_->recent_screen().contains(QStringLiteral("next: 1.")));
+  repl_->type("=");
+  EXPECT_TRUE(repl_->wait_for(QStringLiteral("  [2/"))) << repl_->recent_screen().toStdString();
+  EXPECT_TRUE(repl_->recent_screen().contains(QStringLiteral("next: 1.")));
+}
+
 // The window follows the terminal's width at once, without a key: cut with
 // "…" when it narrows, whole again when it widens.
 TEST_F(ReplTest, ResizedTerminalRedrawsTheWindowToItsWidth) {

@@ -33,18 +33,22 @@ QString numbered_candidates(const QStringList &candidates) {
   return numbered.join(QLatin1Char(' '));
 }
 
+// "  [2/3]": the page shown and the pages in all.
+QString page_marker(const Morvane::SearchOutArg &result) {
+  return QStringLiteral("  [%1/%2]").arg(result.currPageIndex + 1).arg(result.totalPagesSize);
+}
+
 QString candidate_line(const CandidateWindow &window) {
   if (!window.error().isEmpty())
     return QStringLiteral("! ") + window.error();
   const Morvane::SearchOutArg &result = window.result();
   if (window.showing_predictions() && !result.candidates.isEmpty())
-    return QStringLiteral("next: ") + numbered_candidates(result.candidates);
+    return QStringLiteral("next: ") + numbered_candidates(result.candidates) + page_marker(result);
   if (!window.composing())
     return QString();
   if (result.candidates.isEmpty())
     return QStringLiteral("(no candidates)");
-  return numbered_candidates(result.candidates) +
-         QStringLiteral("  [%1/%2]").arg(result.currPageIndex + 1).arg(result.totalPagesSize);
+  return numbered_candidates(result.candidates) + page_marker(result);
 }
 
 void write_all(const std::string &bytes) {
