@@ -232,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"ReplPageSizeTooLarge",
                               {QStringLiteral("repl"), QStringLiteral("--page-size"),
                                QStringLiteral("11")}},
+                    UsageCase{"PairsAndNoModel",
+                              {QStringLiteral("search"), QStringLiteral("--no-model"),
+                               QStringLiteral("--pairs"), QStringLiteral("other.pairs"),
+                               QStringLiteral("nihao")}},
                     UsageCase{"UnknownCommand", {QStringLiteral("serch")}}),
     [](const testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.name); });
 

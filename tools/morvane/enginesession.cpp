@@ -54,6 +54,10 @@ bool read_engine_options(const QCommandLineParser &parser, EngineOptions *option
   options->spelling.corrections = listed_names(parser, QStringLiteral("correct"));
   options->pair_model = !parser.isSet(QStringLiteral("no-model"));
   options->pair_model_path = parser.value(QStringLiteral("pairs"));
+  if (!options->pair_model && parser.isSet(QStringLiteral("pairs"))) {
+    *error = QStringLiteral("--pairs names a model that --no-model turns off: give one of them");
+    return false;
+  }
   if (parser.isSet(QStringLiteral("page-size"))) {
     bool ok = false;
     options->page_size = parser.value(QStringLiteral("page-size")).toInt(&ok);
