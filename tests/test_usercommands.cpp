@@ -88,17 +88,20 @@ TEST_F(UserCommandsTest, AddListRemoveImportRoundTrip) {
     QFile file(lexicon);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(
-        "# my words\n中国人 zhong guo ren 3\n国人 guo'ren\n\n人 xyz\n女人 nv ren 0\n华人 hua\n");
+        "# my words\n中国人 zhong guo ren 3\n国人 guo'ren\n\n人 xyz\n女人 nv ren 0\n华人 hua\n"
+        "\xe4\xb8 zhong\n");
   }
   const ToolRun imported = run_user({"import", lexicon});
   EXPECT_EQ(imported.exit_code, 1) << "bad lines make the import fail";
-  EXPECT_TRUE(imported.out.endsWith("imported 2 lemmas, rejected 3 lines\n"))
+  EXPECT_TRUE(imported.out.endsWith("imported 2 lemmas, rejected 4 lines\n"))
       << imported.out.toStdString();
   EXPECT_TRUE(imported.err.contains(lexicon + ":5: 'xyz' is not a syllable"))
       << imported.err.toStdString();
   EXPECT_TRUE(imported.err.contains(lexicon + ":6: the frequency must be"));
   EXPECT_TRUE(
       imported.err.contains(lexicon + ":7: '华人' has 2 hanzi but 'hua' has 1 syllable(s)"));
+  EXPECT_TRUE(imported.err.contains(lexicon + ":8: bytes that are not UTF-8"))
+      << imported.err.toStdString();
   const QStringList lemmas = listed();
   ASSERT_EQ(lemmas.size(), 4);
   EXPECT_EQ(lemmas[2], "中国人\tzhong'guo'ren\t3\t" + week + "\tactive");

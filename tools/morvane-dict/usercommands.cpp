@@ -17,6 +17,7 @@
 #include "console.h"
 #include "dicttrie.h"
 #include "pathbytes.h"
+#include "querylines.h"
 #include "spellingtrie.h"
 #include "systemdict.h"
 #include "toolpaths.h"
@@ -329,11 +330,11 @@ class UserSession {
     int rejected = 0;
     while (!file.atEnd()) {
       ++line_number;
-      const QString line = QString::fromUtf8(file.readLine()).trimmed();
-      if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+      QString line;
+      QString problem = line_problem(file.readLine(), &line);
+      if (problem.isEmpty() && (line.isEmpty() || line.startsWith(QLatin1Char('#'))))
         continue;
-      QString problem;
-      if (import_line(checker, line, &problem)) {
+      if (problem.isEmpty() && import_line(checker, line, &problem)) {
         ++imported;
       } else {
         ++rejected;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The check that a line of input can be a query, shared by the commands that
-// read queries a line at a time.
+// The check that a line of text input can be read (a query, a lexicon line),
+// shared by the commands that read their input a line at a time.
 #pragma once
 
 #include <QByteArray>
