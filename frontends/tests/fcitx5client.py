@@ -96,6 +96,10 @@ class Fcitx5:
         return dbus.Interface(self.bus.get_object(FCITX_SERVICE, "/controller"),
                               "org.fcitx.Fcitx.Controller1")
 
+    def input_method_names(self):
+        """The unique names of the input methods fcitx5 offers."""
+        return [str(im[0]) for im in self.controller().AvailableInputMethods()]
+
     def input_context(self, im="morvane"):
         return InputContext(self, im)
 

@@ -10,6 +10,8 @@ driver interface that each framework's test implements:
   stop() -> bool                           stops the framework; true when it
                                            was still running (had not crashed)
   log()                                    the front end's log so far
+  listed() -> [name, ...]                  the input methods (fcitx5) or engines
+                                           (IBus) the running framework lists
   client.type(text) -> [taken, ...]        presses and releases keys
   client.press(keysym) -> taken
   client.shift_alone()
@@ -71,6 +73,10 @@ class FrontendCases:
         self.assertTrue(self.stop(), self.log())
         self.running = False
         return self.started()
+
+    def test_the_framework_lists_the_input_method(self):
+        self.started()
+        self.assertIn("morvane", self.listed())
 
     def wait_preedit(self, client, preedit):
         harness.wait_until(lambda: client.preedit == preedit,

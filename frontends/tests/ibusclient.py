@@ -63,6 +63,15 @@ class IBusDaemon:
             return False  # the socket is there, the daemon does not listen yet
         return True
 
+    def engine_names(self):
+        """The names of the engines the daemon knows from its components."""
+        reply = self.connection.call_sync(
+            "org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.DBus.Properties",
+            "Get", GLib.Variant("(ss)", ("org.freedesktop.IBus", "Engines")), None,
+            Gio.DBusCallFlags.NONE, -1, None)
+        # Each engine is a serialized IBusEngineDesc whose third field is its name.
+        return [str(engine[2]) for engine in reply.unpack()[0]]
+
     def input_context(self, engine_failed, engine="morvane"):
         reply = self.connection.call_sync(
             "org.freedesktop.IBus", "/org/freedesktop/IBus", "org.freedesktop.IBus",

@@ -67,6 +67,9 @@ class Fcitx5EndToEnd(frontendcases.FrontendCases, unittest.TestCase):
         self.wait_panel_empty(client)
         self.assertFalse(client.press(ord(",")))
 
+    def listed(self):
+        return self.fcitx.input_method_names()
+
     def log(self):
         return self.fcitx.log()
 

@@ -34,6 +34,9 @@ class IBusEndToEnd(frontendcases.FrontendCases, unittest.TestCase):
     def stop(self):
         return self.daemon.stop()
 
+    def listed(self):
+        return self.daemon.engine_names()
+
     def log(self):
         path = self.home.path("state", "morvane", "ibus-engine.log")
         if not os.path.exists(path):
