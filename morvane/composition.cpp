@@ -91,6 +91,7 @@ CommitPart Composition::part_of_candidate(qint32 index, const QString &letters) 
   part.letters = letters.left(covered <= path.count ? path.starts[covered]
                                                     : static_cast<int>(decoded_length()));
   part.picked_lemma = index > 0;
+  part.candidate = index;
   uint16_t begin = 0;
   for (uint32_t k = 0; k < lemmas && ends[k] <= path.count; ++k) {
     uint16_t splids[ime_pinyin::kMaxLemmaLen];
@@ -238,8 +239,11 @@ bool Composition::undo(const PageRequest &page, CompositionOutArg *out, QString 
   const QString old_open = open_;
   picks_.pop_back();
   open_ = last.letters + open_;
+  // The page the pick was made from, whatever page the host asks for.
+  PageRequest picked_from = page;
+  picked_from.index = page.size > 0 ? last.candidate / page.size : 0;
   try {
-    answer(page, out);
+    answer(picked_from, out);
   } catch (...) {
     picks_.push_back(last);
     open_ = old_open;

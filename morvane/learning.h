@@ -41,6 +41,7 @@ struct CommitPart {
   std::vector<ime_pinyin::LemmaIdType> lemmas;  // the lemmas that make it, in order
   std::vector<uint16_t> splids;                 // one full spelling id per hanzi; empty if unknown
   bool picked_lemma = false;                    // a lemma of the list that the user picked
+  qint32 candidate = 0;                         // its index in the list it was picked from
 };
 
 class Learner {

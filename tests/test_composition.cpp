@@ -32,7 +32,7 @@ const QByteArray kLexicon =
 // How long a test waits for the engine to write its user dictionary.
 constexpr int kFileWaitMs = 20000;
 
-enum class Step { kType, kPick, kUndo, kCommit, kCancel };
+enum class Step { kType, kNextPage, kPick, kUndo, kCommit, kCancel };
 
 struct Action {
   Step step;
@@ -46,6 +46,7 @@ struct Action {
 struct CompositionCase {
   const char *name;
   std::vector<Action> actions;
+  qint32 page_size = 20;
 };
 
 std::ostream &operator<<(std::ostream &os, const CompositionCase &c) {
@@ -69,17 +70,19 @@ class CompositionTest : public testing::TestWithParam<CompositionCase> {
   QTemporaryDir dir_;
 };
 
-ComposeInArg request() {
+ComposeInArg request(qint32 page_size = 20) {
   ComposeInArg in;
   in.imeType = 1;
-  in.pageCandsSize = 20;
+  in.pageCandsSize = page_size;
   return in;
 }
 
+// An undo must give back the page shown before the pick it undoes.
 TEST_P(CompositionTest, FollowsTheActions) {
   CompositionOutArg out;
+  std::vector<Morvane::SearchOutArg> pages_before_picks;
   for (const Action &action : GetParam().actions) {
-    ComposeInArg in = request();
+    ComposeInArg in = request(GetParam().page_size);
     Error err;
     bool ok = false;
     switch (action.step) {
@@ -87,14 +90,27 @@ TEST_P(CompositionTest, FollowsTheActions) {
         in.spelling = QString::fromUtf8(action.letters);
         ok = Morvane::SetOpenSpelling(in, out, err);
         break;
-      case Step::kPick:
-        in.candIndex = out.page.candidates.indexOf(QString::fromUtf8(action.letters));
-        if (in.candIndex < 0)
-          in.candIndex = 99;
-        ok = Morvane::PickCandidate(in, out, err);
+      case Step::kNextPage:
+        in.pageIndex = out.page.currPageIndex + 1;
+        ok = Morvane::GetComposition(in, out, err);
         break;
+      case Step::kPick: {
+        const qint32 slot = out.page.candidates.indexOf(QString::fromUtf8(action.letters));
+        in.candIndex = slot < 0 ? 99 : out.page.currPageIndex * in.pageCandsSize + slot;
+        pages_before_picks.push_back(out.page);
+        ok = Morvane::PickCandidate(in, out, err);
+        if (!ok || out.pickCount == 0)
+          pages_before_picks.pop_back();
+        break;
+      }
       case Step::kUndo:
         ok = Morvane::UndoPick(in, out, err);
+        if (ok) {
+          ASSERT_FALSE(pages_before_picks.empty());
+          EXPECT_EQ(out.page.currPageIndex, pages_before_picks.back().currPageIndex);
+          EXPECT_EQ(out.page.candidates, pages_before_picks.back().candidates);
+          pages_before_picks.pop_back();
+        }
         break;
       case Step::kCommit:
         ok = Morvane::CommitComposition(in, out, err);
@@ -124,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                          {Step::kPick, "中", true, "中", "guoren", ""},
                          {Step::kUndo, "", true, "", "zhongguoren", ""},
                          {Step::kUndo, "", false, "", "zhongguoren", ""}}},
+        // 中 is on the second page of two candidates: the undo shows that page again.
+        CompositionCase{"UndoGivesBackThePageOfThePick",
+                        {{Step::kType, "zhongguoren", true, "", "zhongguoren", ""},
+                         {Step::kNextPage, "", true, "", "zhongguoren", ""},
+                         {Step::kPick, "中", true, "中", "guoren", ""},
+                         {Step::kPick, "国", true, "中国", "ren", ""},
+                         {Step::kUndo, "", true, "中", "guoren", ""},
+                         {Step::kUndo, "", true, "", "zhongguoren", ""}},
+                        2},
         CompositionCase{"EarlyCommitTakesTheFirstCandidateOfTheRest",
                         {{Step::kType, "zhongguoren", true, "", "zhongguoren", ""},
                          {Step::kPick, "种", true, "种", "guoren", ""},
