@@ -136,7 +136,8 @@ bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) 
 }
 
 void Destroy() {
-  const auto lock = take_call_lock();
+  auto lock = take_call_lock();
+  internal::wait_for_write_back(lock);
   internal::composition().reset();
   internal::delayed_write_back().reset();
   if (g_pinyinInited) {

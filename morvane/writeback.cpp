@@ -20,10 +20,11 @@ using Clock = DelayedWriteBack::Clock;
 
 // Writes the user dictionary back from a thread of its own, so that no call
 // of the host waits for the disk: the thread sleeps until the changes are
-// due, then takes the call lock like an exported call and writes, unless
-// picks are held, in which case it waits one delay more. It
-// starts at the first change and is stopped and joined when the library is
-// unloaded or the process ends.
+// due, then takes the call lock like an exported call to copy what is to be
+// written (unless picks are held, in which case it waits one delay more),
+// writes and syncs it without the call lock, and takes the call lock again to
+// put the new file in place. It starts at the first change and is stopped
+// and joined when the library is unloaded or the process ends.
 class BackgroundWriter {
  public:
   BackgroundWriter() = default;
@@ -56,6 +57,17 @@ class BackgroundWriter {
     return true;
   }
 
+  void wait_until_idle(std::unique_lock<std::mutex> &call_lock) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (writing_) {
+      call_lock.unlock();
+      idle_.wait(lock, [this] { return !writing_; });
+      lock.unlock();
+      call_lock.lock();
+      lock.lock();
+    }
+  }
+
  private:
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -70,20 +82,7 @@ class BackgroundWriter {
       }
       armed_ = false;
       lock.unlock();
-      bool again = false;
-      {
-        const auto call_lock = take_call_lock();
-        DelayedWriteBack &schedule = delayed_write_back();
-        if (composition().holds_picks()) {
-          again = schedule.pending();
-        } else if (schedule.write_if_due(Clock::now(), ime_pinyin::decoder_user_dict()) &&
-                   schedule.pending()) {
-          // Read-only folder, full disk, a lock held elsewhere: the changes
-          // stay in memory and the write is tried again one delay later.
-          qWarning("the user dictionary could not be written; its changes stay in memory");
-        }
-        again = again || schedule.pending();
-      }
+      const bool again = write_back_if_due();
       lock.lock();
       if (again && !armed_) {
         deadline_ = Clock::now() + kWriteBackDelay;
@@ -92,12 +91,55 @@ class BackgroundWriter {
     }
   }
 
-  std::mutex mutex_;  // guards the members below; never held with the call lock
+  // Writes the changes back when they are due; true when some stay pending.
+  bool write_back_if_due() {
+    ime_pinyin::UserDictWrite write;
+    ime_pinyin::UserDict *user = nullptr;
+    {
+      const auto call_lock = take_call_lock();
+      DelayedWriteBack &schedule = delayed_write_back();
+      if (composition().holds_picks() || !schedule.take_due(Clock::now()))
+        return schedule.pending();
+      user = ime_pinyin::decoder_user_dict();
+      if (user != nullptr && !user->begin_write(&write))
+        return report_failure(&schedule);
+      if (!write.begun())
+        return schedule.pending();
+      set_writing(true);
+    }
+    ime_pinyin::UserDict::write_temporary(&write);
+    const auto call_lock = take_call_lock();
+    DelayedWriteBack &schedule = delayed_write_back();
+    const bool written = user->finish_write(&write);
+    set_writing(false);
+    return written ? schedule.pending() : report_failure(&schedule);
+  }
+
+  // Read-only folder, full disk, a lock held elsewhere: the changes stay in
+  // memory and the write is tried again one delay later.
+  static bool report_failure(DelayedWriteBack *schedule) {
+    qWarning("the user dictionary could not be written; its changes stay in memory");
+    schedule->write_failed(Clock::now());
+    return true;
+  }
+
+  // Taken with the call lock held or not; the call lock is never taken
+  // while it is held.
+  void set_writing(bool writing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writing_ = writing;
+    if (!writing)
+      idle_.notify_all();
+  }
+
+  std::mutex mutex_;  // guards the members below; the call lock is not taken while held
   std::condition_variable wake_;
+  std::condition_variable idle_;  // writing_ went false
   std::thread thread_;
   Clock::time_point deadline_;
   bool armed_ = false;
   bool stopping_ = false;
+  bool writing_ = false;  // a write-back is between its first and last step
 };
 
 BackgroundWriter &background_writer() {
@@ -116,6 +158,10 @@ void note_learning_change() {
   DelayedWriteBack &schedule = delayed_write_back();
   schedule.note_change(Clock::now());
   background_writer().wake_at(schedule.due_time());
+}
+
+void wait_for_write_back(std::unique_lock<std::mutex> &call_lock) {
+  background_writer().wait_until_idle(call_lock);
 }
 
 }  // namespace internal

@@ -6,11 +6,12 @@
 // host's calls, and only while no composition holds lemma ids. So a crash
 // loses at most the learning of the last seconds, a burst of commits costs
 // one write, writes are at least kWriteBackDelay apart, and no call waits for
-// the disk unless it comes while a write is under way. Not exported.
+// the disk: the new file is written and synced without the call lock. Not exported.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "userdict.h"
 
@@ -41,20 +42,20 @@ class DelayedWriteBack {
   // The changes waited long enough to be written.
   bool due(Clock::time_point now) const { return pending_ && now >= due_time(); }
 
-  // Writes user back when a change is due; true when it wrote.
-  // A write that failed leaves the changes in memory and pending, to be
-  // tried again one delay later rather than at every call.
-  bool write_if_due(Clock::time_point now, ime_pinyin::UserDict *user) {
+  // Takes the changes when they are due, as a write-back of them starts;
+  // false when none is due.
+  bool take_due(Clock::time_point now) {
     if (!due(now))
       return false;
     pending_ = false;
-    if (user == nullptr)
-      return false;
-    if (!user->write_changes()) {
-      pending_ = true;
-      first_change_ = last_change_ = now;
-    }
     return true;
+  }
+
+  // The write-back that take_due started failed: the changes stay in memory
+  // and pending, to be tried again one delay later rather than at every call.
+  void write_failed(Clock::time_point now) {
+    pending_ = true;
+    first_change_ = last_change_ = now;
   }
 
   bool pending() const { return pending_; }
@@ -73,6 +74,9 @@ DelayedWriteBack &delayed_write_back();
 // a thread of the library writes it back once the change is
 // kWriteBackDelay old. Without that thread, the changes wait for Destroy.
 void note_learning_change();
+// Waits, with call_lock let go meanwhile, until no write-back of the thread is
+// under way, so that the caller may close the user dictionary.
+void wait_for_write_back(std::unique_lock<std::mutex> &call_lock);
 
 }  // namespace internal
 }  // namespace Morvane

@@ -134,35 +134,23 @@ void sync_folder_of(const std::string &path) {
   ::close(fd);
 }
 
-// Replaces the file from byte `from` on with the sections, so that it is
-// never left half-written: the new version, the old file's first `from` bytes
-// followed by the sections, is written and synced beside it and then renamed
-// into its place, and the folder is synced so that the rename lasts. When
-// anything fails the old file stays as it was and the new version is deleted.
-// A file shorter than `from` is left alone. True when the new version is in place.
-bool replace_tail(const char *path, int current_fd, uint64_t from,
-                  const std::vector<Section> &sections) {
-  struct stat info;
-  if (::fstat(current_fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < from)
-    return false;
-  // Through a symbolic link the file itself is replaced, not the link.
-  const std::string target = user_dict_target(path);
-  std::string temporary = target + kUserDictWritingInfix + "XXXXXX";
-  const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  bool written = ::fchmod(fd, info.st_mode & 07777) == 0 && copy_prefix(current_fd, fd, from);
-  for (const Section &section : sections)
-    written = written && write_fully(fd, section.data, section.size);
-  written = written && ::fsync(fd) == 0;
-  written = (::close(fd) == 0) && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  sync_folder_of(target);
-  return true;
+}  // namespace
+
+UserDictWrite::~UserDictWrite() {
+  end();
 }
+
+void UserDictWrite::end() {
+  if (!temporary_.empty())
+    ::unlink(temporary_.c_str());
+  temporary_.clear();
+  if (current_fd_ >= 0)
+    ::close(current_fd_);
+  current_fd_ = -1;
+  file_lock_.release();
+}
+
+namespace {
 
 struct FreeDeleter {
   void operator()(void *pointer) const { std::free(pointer); }
@@ -487,12 +475,23 @@ void UserDict::record(UserDictChange::Kind kind, const Lemma &lemma, uint16_t co
 }
 
 bool UserDict::write_back() {
+  UserDictWrite write;
+  if (!prepare_write(&write))
+    return false;
+  if (!write.begun())
+    return true;
+  write_temporary(&write);
+  return complete_write(&write);
+}
+
+bool UserDict::prepare_write(UserDictWrite *write) {
   if (state_ <= kUserDictClean)
     return true;
-  if (read_only_)
+  if (read_only_ || write_begun_)
     return false;
-  UserDictFileLock file_lock;
-  if (file_lock.acquire(user_dict_target(file_path_), true) != UserDictFileLock::kLocked)
+  // Through a symbolic link the file itself is replaced, not the link.
+  write->target_ = user_dict_target(file_path_);
+  if (write->file_lock_.acquire(write->target_, true) != UserDictFileLock::kLocked)
     return false;
   // Another writer replaced the file since it was loaded: its version is
   // taken and this dictionary's changes go on top of it.
@@ -500,10 +499,6 @@ bool UserDict::write_back() {
     return false;
   if (state_ <= kUserDictClean)
     return true;
-  // The file must still be there and writable; otherwise nothing is written.
-  const int current = ::open(file_path_, O_RDWR | O_CLOEXEC);
-  if (current < 0)
-    return false;
   const uint64_t lemma_end = kVersionSize + uint64_t{trailer_.record_bytes};
   const uint64_t count_bytes = 4 * uint64_t{trailer_.record_count};
   // Lemma-area bytes appended since the load.
@@ -522,20 +517,92 @@ bool UserDict::write_back() {
   sections.push_back({scores_, count_bytes});
   sections.push_back({syncs_, 4 * uint64_t{trailer_.sync_count}});
   sections.push_back({&trailer_, kTrailerSize});
-
-  const bool written = replace_tail(file_path_, current, from, sections);
-  ::close(current);
-  if (!written)
+  // The file must still be there and writable, and not shorter than the part
+  // kept; otherwise nothing is written.
+  const int current = ::open(file_path_, O_RDWR | O_CLOEXEC);
+  if (current < 0)
     return false;
-  pending_.clear();
-  state_ = kUserDictClean;
-  loaded_record_bytes_ = trailer_.record_bytes;
+  write->current_fd_ = current;
+  struct stat info;
+  if (::fstat(current, &info) != 0 || static_cast<uint64_t>(info.st_size) < from)
+    return false;
+  write->mode_ = info.st_mode & 07777;
+  write->from_ = from;
+  for (const Section &section : sections) {
+    const auto *bytes = static_cast<const uint8_t *>(section.data);
+    write->tail_.insert(write->tail_.end(), bytes, bytes + section.size);
+  }
+  write->changes_made_ = changes_made_;
+  write->pending_written_ = pending_.size();
+  write->record_bytes_ = trailer_.record_bytes;
+  write_begun_ = true;
+  return true;
+}
+
+bool UserDict::write_temporary(UserDictWrite *write) {
+  std::string temporary = write->target_ + kUserDictWritingInfix + "XXXXXX";
+  const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  bool written = ::fchmod(fd, write->mode_) == 0 &&
+                 copy_prefix(write->current_fd_, fd, write->from_) &&
+                 write_fully(fd, write->tail_.data(), write->tail_.size()) && ::fsync(fd) == 0;
+  written = (::close(fd) == 0) && written;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  write->temporary_ = temporary;
+  return true;
+}
+
+bool UserDict::complete_write(UserDictWrite *write) {
+  write_begun_ = false;
+  const bool renamed = !write->temporary_.empty() &&
+                       ::rename(write->temporary_.c_str(), write->target_.c_str()) == 0;
+  if (renamed) {
+    write->temporary_.clear();
+    // Until the folder is synced, a power cut may undo the rename.
+    sync_folder_of(write->target_);
+  }
+  write->end();  // deletes a new version not renamed, then lets go of the file lock
+  if (!renamed)
+    return false;  // the old file stays as it was
+  if (changes_made_ == write->changes_made_) {
+    state_ = kUserDictClean;
+    loaded_record_bytes_ = trailer_.record_bytes;
+    pending_.clear();
+  } else {
+    // Changes came while the file was written: they stay pending, and the
+    // next write-back writes the whole file, since they may have moved any
+    // part of it.
+    pending_.erase(pending_.begin(),
+                   pending_.begin() + std::min(write->pending_written_, pending_.size()));
+    loaded_record_bytes_ = 0;
+    state_ = kUserDictLemmasDirty;
+  }
   loaded_stamp_ = stamp_of_path(file_path_);
   g_user_dict_last_write = take_stamp();
   load_time_ = g_user_dict_last_write;
   // The scores count the weeks from the load time.
   ++lemmas_version_;
   return true;
+}
+
+bool UserDict::begin_write(UserDictWrite *write) {
+  if (state_ == kUserDictClosed)
+    return false;
+  std::lock_guard<QMutex> lock(g_user_dict_mutex);
+  const bool prepared = prepare_write(write);
+  clear_caches();
+  return prepared;
+}
+
+bool UserDict::finish_write(UserDictWrite *write) {
+  std::lock_guard<QMutex> lock(g_user_dict_mutex);
+  const bool written = complete_write(write);
+  clear_caches();
+  return written;
 }
 
 void UserDict::free_arrays() {
@@ -586,6 +653,7 @@ bool UserDict::write_changes() {
 
 void UserDict::raise_state(UserDictState state) {
   ++lemmas_version_;
+  ++changes_made_;
   if (state_ < state)
     state_ = state;
 }

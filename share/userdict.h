@@ -46,6 +46,40 @@ namespace ime_pinyin {
 
 struct UserDictProblem;
 
+// A write-back in three steps, so that the slow middle one runs without the
+// lock of the caller: UserDict::begin_write takes the file lock and copies
+// what is to be written, UserDict::write_temporary writes and syncs it beside
+// the file, UserDict::finish_write renames it into place. The file lock is
+// held from the first step to the last; a write dropped unfinished deletes
+// its temporary file and leaves the dictionary's file as it was.
+class UserDictWrite {
+ public:
+  UserDictWrite() = default;
+  ~UserDictWrite();
+  UserDictWrite(const UserDictWrite &) = delete;
+  UserDictWrite &operator=(const UserDictWrite &) = delete;
+
+  // True when begin_write left something to write.
+  bool begun() const { return current_fd_ >= 0; }
+
+ private:
+  friend class UserDict;
+  // Deletes the new version unless it was renamed into place, closes the
+  // file and lets go of the lock.
+  void end();
+
+  UserDictFileLock file_lock_;
+  int current_fd_ = -1;  // the file as it is, whose first from_ bytes are kept
+  uint64_t from_ = 0;
+  mode_t mode_ = 0;            // the permissions of the file, which the new version takes
+  std::vector<uint8_t> tail_;  // what follows them in the new version
+  std::string target_;
+  std::string temporary_;       // the synced new version, once written
+  uint64_t changes_made_ = 0;   // the dictionary's change count that tail_ holds
+  size_t pending_written_ = 0;  // entries of pending_changes() that tail_ holds
+  uint32_t record_bytes_ = 0;
+};
+
 // The first word of every user dictionary file (bytes F0 DE BC 0A).
 constexpr uint32_t kUserDictFileVersion = 0x0ABCDEF0;
 // Bit 31 of an offset or prediction entry marks the lemma removed; bits 0 to
@@ -190,6 +224,16 @@ class UserDict : public AtomDictBase {
   // Writes the changes back without loading the file again, as a running
   // host does now and then; false when they stay in memory, still dirty.
   bool write_changes();
+  // The steps of write_changes (UserDictWrite), for a caller that lets other
+  // calls change the dictionary while the file is written. Changes made
+  // between begin_write and finish_write stay dirty for the next write-back.
+  // begin_write is false when the changes cannot be written (still dirty)
+  // and true with nothing begun when there is nothing to write; while a
+  // write is begun, other write-backs of this dictionary fail and it must
+  // not be closed. finish_write is false when nothing was written.
+  bool begin_write(UserDictWrite *write);
+  static bool write_temporary(UserDictWrite *write);
+  bool finish_write(UserDictWrite *write);
   void fill_hanzi(LpiItem *items, size_t num) const override;
   // Milestones are not used: a lookup matches the whole key every time.
   DictSnapshot snapshot() const override { return {lemmas_version_, 0, 0}; }
@@ -249,6 +293,10 @@ class UserDict : public AtomDictBase {
   // when another writer replaced it; false, still dirty, when it could not.
   // The caller holds g_user_dict_mutex.
   bool write_back();
+  // The steps of write_back; the caller holds g_user_dict_mutex in the first
+  // and the last. complete_write ends the write that prepare_write began.
+  bool prepare_write(UserDictWrite *write);
+  bool complete_write(UserDictWrite *write);
   // Loads the file as it is now and applies the pending changes to it again;
   // false, with memory as it was, when the file cannot be read. A file that
   // fails validation is set aside and started afresh. The caller holds the
@@ -331,6 +379,8 @@ class UserDict : public AtomDictBase {
   uint32_t spare_bytes_ = 0;
   uint32_t loaded_record_bytes_ = 0;  // lemma area bytes that the file holds
   UserDictFileStamp loaded_stamp_;    // the file as last loaded or written
+  uint64_t changes_made_ = 0;         // counts the changes that made it dirty
+  bool write_begun_ = false;          // a UserDictWrite is between its steps
   std::vector<UserDictChange> pending_;
   mutable std::vector<uint64_t> letter_index_;
   mutable uint64_t letter_index_version_ = ~uint64_t{0};
