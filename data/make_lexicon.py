@@ -347,21 +347,21 @@ def read_sources(args, word_list):
     if args.subtitles:
         subtitles = read_subtitle_counts(args.subtitles)
         sources["subtitles"] = (by_order(subtitles), sum(subtitles.values()))
-    for spec in args.counts:
-        name, _, path = spec.partition("=")
+    for named_path in args.counts:
+        name, _, path = named_path.partition("=")
         grams, total = read_corpus_counts(path)
         sources[name] = (by_order(grams[1], grams), total)
     return sources
 
 
-def parse_weights(specs, names):
-    """Returns {(source, order): percent} from SOURCE.ORDER=PERCENT specs."""
+def parse_weights(settings, names):
+    """Returns {(source, order): percent} from SOURCE.ORDER=PERCENT settings."""
     weights = {}
-    for spec in specs:
-        key, _, value = spec.partition("=")
+    for setting in settings:
+        key, _, value = setting.partition("=")
         name, _, order = key.partition(".")
         if name not in names or order not in ORDERS or not value.isdigit():
-            sys.exit(f"bad weight {spec!r}: SOURCE.ORDER=PERCENT with SOURCE one of"
+            sys.exit(f"bad weight {setting!r}: SOURCE.ORDER=PERCENT with SOURCE one of"
                      f" {', '.join(sorted(names))} and ORDER one of {', '.join(ORDERS)}")
         weights[(name, order)] = int(value)
     return weights

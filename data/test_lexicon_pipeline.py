@@ -44,9 +44,9 @@ class MixingTest(unittest.TestCase):
     def test_a_weight_names_a_known_source_and_order(self):
         names = {"list": None}
         self.assertEqual(make_lexicon.parse_weights(["list.word=40"], names), {("list", "word"): 40})
-        for spec in ["subtitles.word=40", "list.words=40", "list.word=-1", "list.word"]:
-            with self.assertRaises(SystemExit, msg=spec):
-                make_lexicon.parse_weights([spec], names)
+        for setting in ["subtitles.word=40", "list.words=40", "list.word=-1", "list.word"]:
+            with self.assertRaises(SystemExit, msg=setting):
+                make_lexicon.parse_weights([setting], names)
 
 
 class PackageFilesTest(unittest.TestCase):
