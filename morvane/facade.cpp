@@ -11,6 +11,7 @@
 #include <QMessageLogger>
 
 #include <string>
+#include <utility>
 
 #include "calllock.h"
 #include "composition.h"
@@ -108,6 +109,8 @@ bool Initialize(const InitArg &arg, Error &err) {
 
 bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) {
   const auto lock = take_call_lock();
+  // The last page's list and strings lend their buffers to the new page.
+  QStringList storage = std::move(outArg.candidates);
   outArg.clear();
   err.clear();
   outArg.srcSpelling = inArg.spelling;
@@ -121,7 +124,7 @@ bool SearchByPinyin(const SearchInArg &inArg, SearchOutArg &outArg, Error &err) 
         break;
       }
       try {
-        run_pinyin_search(inArg, outArg);
+        run_pinyin_search(inArg, outArg, std::move(storage));
       } catch (const std::string &failure) {
         err.setMsg(QString::fromStdString(failure));
         return false;

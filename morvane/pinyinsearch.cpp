@@ -25,14 +25,30 @@ constexpr uint32_t kCandidateBufLen = 40;
 
 }  // namespace
 
-QString fetch_candidate(int i) {
+void fetch_candidate_into(int i, QString *text) {
   ime_pinyin::char16 buffer[kCandidateBufLen + 1] = {};
   if (ime_pinyin::decoder_get_candidate(static_cast<uint32_t>(i), buffer, kCandidateBufLen) ==
-      nullptr)
-    return QString();
+      nullptr) {
+    *text = QString();
+    return;
+  }
   // Bounds the text even if the decoder wrote no terminator.
   buffer[kCandidateBufLen] = 0;
-  return QString::fromUtf16(buffer);
+  const int length = static_cast<int>(std::find(buffer, buffer + kCandidateBufLen, 0) - buffer);
+  // QString::fromUtf16 reads a leading byte order mark as one and drops it;
+  // such a text keeps that reading. Every other text is copied unit by unit,
+  // into the string's own buffer when it has room and is not shared.
+  if (length == 0 || buffer[0] == 0xFEFF || buffer[0] == 0xFFFE) {
+    *text = QString::fromUtf16(buffer);
+    return;
+  }
+  text->setUnicode(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+QString fetch_candidate(int i) {
+  QString text;
+  fetch_candidate_into(i, &text);
+  return text;
 }
 
 quint32 decoded_length() {
@@ -40,7 +56,7 @@ quint32 decoded_length() {
   return ime_pinyin::decoder_decoded_letters(&decoded_len) != nullptr ? decoded_len : 0;
 }
 
-void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
+void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringList storage) {
   ime_pinyin::decoder_set_max_lengths(
       inArg.maxSpellingLen == 0 ? kDefaultMaxSpellingLen : inArg.maxSpellingLen,
       inArg.maxHanziLen == 0 ? kDefaultMaxHanziLen : inArg.maxHanziLen);
@@ -92,16 +108,19 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg) {
 
   const PageSpan page = pages.at(static_cast<quint32>(outArg.currPageIndex));
   const uint32_t fixed_len = ime_pinyin::decoder_fixed_length();
-  QStringList texts;
-  texts.reserve(page.count);
-  for (qint32 i = page.first; i < page.first + page.count; ++i) {
-    QString text = fetch_candidate(i);
+  storage.reserve(page.count);
+  while (storage.size() > page.count)
+    storage.removeLast();
+  for (qint32 k = 0; k < page.count; ++k) {
+    if (k == storage.size())
+      storage.append(QString());
+    QString &text = storage[k];
+    fetch_candidate_into(page.first + k, &text);
     // The whole-input candidate shows only the part that is not fixed yet.
-    if (i == 0)
+    if (page.first + k == 0)
       text.remove(0, static_cast<int>(fixed_len));
-    texts.append(text);
   }
-  outArg.candidates = std::move(texts);
+  outArg.candidates = std::move(storage);
 }
 
 }  // namespace internal

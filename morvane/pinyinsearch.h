@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "morvane.h"
 
@@ -43,16 +44,21 @@ class PageTable {
   quint32 remainder_;
 };
 
-// The text of candidate i of the last search, empty when the decoder delivers none.
+// The text of candidate i of the last search, null when the decoder delivers none.
 QString fetch_candidate(int i);
+// The same into *text, whose buffer is reused when it is not shared.
+void fetch_candidate_into(int i, QString *text);
 
 // Letters the last search decoded, from the first.
 quint32 decoded_length();
 
 // Decodes the letters, dropping the last one after each engine failure, and
 // fills the result with one page. A failure while a candidate is fetched
-// passes to the caller as a thrown std::string.
-void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg);
+// passes to the caller as a thrown std::string. The page's texts are written
+// into storage's strings (a list of an earlier page, whose buffers an
+// unshared list and its strings lend), which then becomes outArg.candidates.
+void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg,
+                       QStringList storage = QStringList());
 
 }  // namespace internal
 }  // namespace Morvane

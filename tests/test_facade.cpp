@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "testdict.h"
 #include "userdict_fixture.h"
@@ -344,6 +346,42 @@ INSTANTIATE_TEST_SUITE_P(Facade, PagingTest,
                          [](const testing::TestParamInfo<PageCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// A host passes the same result record to every search and may keep the
+// texts of a page: the record answers each search as a fresh one would,
+// through pages that grow, shrink and vanish, and a kept list keeps its texts.
+TEST_F(FacadeTest, OneRecordForEverySearchAnswersAsAFreshOneAndKeptPagesStay) {
+  open(kTwentyFiveLexicon);
+  struct Step {
+    const char *letters;
+    qint32 page_size;
+    qint32 page_index;
+  };
+  const Step steps[] = {{"a", 10, 0}, {"a", 10, 2}, {"a", 25, 0}, {"a", 3, 1},
+                        {"a", 10, 9}, {"a", 10, 1}, {"", 10, 0},  {"a", 1, 0}};
+  SearchOutArg reused;
+  std::vector<std::pair<QStringList, QStringList>> kept;  // a kept list and its texts then
+  for (const Step &step : steps) {
+    SCOPED_TRACE(testing::Message()
+                 << step.letters << " page " << step.page_index << " of " << step.page_size);
+    SearchInArg in;
+    in.imeType = 1;
+    in.pageCandsSize = step.page_size;
+    in.pageIndex = step.page_index;
+    in.spelling = QString::fromLatin1(step.letters);
+    Error err;
+    ASSERT_TRUE(Morvane::SearchByPinyin(in, reused, err)) << err.getMsg().toStdString();
+    const SearchOutArg fresh =
+        search(QString::fromLatin1(step.letters), step.page_size, step.page_index);
+    EXPECT_EQ(reused.tell(), fresh.tell());
+    QStringList deep_copy;
+    for (const QString &text : reused.candidates)
+      deep_copy.append(QString(text.constData(), text.size()));
+    kept.emplace_back(reused.candidates, deep_copy);
+  }
+  for (const auto &list : kept)
+    EXPECT_EQ(list.first, list.second);
+}
 
 // Warnings sent to Qt's log while a test runs.
 QStringList g_warnings;
