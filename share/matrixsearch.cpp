@@ -232,6 +232,7 @@ uint32_t MatrixSearch::search(const char *py, uint32_t py_len) {
   const uint32_t first_row = take_over_rows(py, n);
   std::copy(py + first_row, py + n, letters_ + first_row);
   letters_[n] = 0;
+  spl_parser_->set_input(letters_);
 
   const uint32_t decoded = decode_letters(first_row);
   trace_best_path();
@@ -333,7 +334,7 @@ bool MatrixSearch::decode_letter() {
     if (0 == matrix_[begin].mtrx_nd_num)
       continue;
     bool span_is_prefix = false;
-    const uint16_t splid = spl_parser_->single_id(letters_ + begin, len, &span_is_prefix);
+    const uint16_t splid = spl_parser_->span_id(begin, len, &span_is_prefix);
     if (span_is_prefix)
       is_prefix = true;
     if (0 == splid)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "spellingparser.h"
 
+#include <algorithm>
+
 #include "spellingexpansion.h"
 #include "spellingtrie.h"
 
@@ -93,9 +95,11 @@ uint16_t SpellingParser::parse(const char *splstr, uint16_t str_len, uint16_t sp
   return count;
 }
 
-uint16_t SpellingParser::walk(const char *letters, uint16_t len,
-                              const SpellingTrieNode **node) const {
+uint16_t SpellingParser::walk(const char *letters, uint16_t len, const SpellingTrieNode **node,
+                              const SpellingTrieNode **path) const {
   *node = spl_trie_->root();
+  if (path != nullptr)
+    path[0] = *node;
   uint16_t pos = 0;
   for (; pos < len && is_spelling_letter(letters[pos]); ++pos) {
     const SpellingTrieNode *son =
@@ -103,12 +107,52 @@ uint16_t SpellingParser::walk(const char *letters, uint16_t len,
     if (son == nullptr)
       break;
     *node = son;
+    if (path != nullptr)
+      path[pos + 1] = son;
   }
   return pos;
 }
 
 uint16_t SpellingParser::single_id(const char *splstr, uint16_t str_len, bool *is_pre) {
-  const uint16_t id = exact_single_id(splstr, str_len, is_pre);
+  return id_of_letters(
+      splstr, str_len, is_pre,
+      [this, splstr](uint16_t offset, uint16_t len, const SpellingTrieNode **node) {
+        return walk(splstr + offset, len, node);
+      });
+}
+
+void SpellingParser::set_input(const char *letters) {
+  input_ = letters;
+  walked_ = 0;
+}
+
+uint16_t SpellingParser::span_id(uint16_t begin, uint16_t len, bool *is_pre) {
+  const char *letters = input_ + begin;
+  if (uint32_t{begin} + len > kMaxWalkStarts || len > kMaxWalkLetters ||
+      spl_trie_->root() == nullptr)
+    return single_id(letters, len, is_pre);
+  // The walks answer for spans that begin at begin + offset and end by
+  // begin + len: every such start is below kMaxWalkStarts.
+  return id_of_letters(
+      letters, len, is_pre,
+      [this, begin](uint16_t offset, uint16_t walk_len, const SpellingTrieNode **node) {
+        const StartWalk &from = start_walk(static_cast<uint16_t>(begin + offset));
+        const uint16_t matched = std::min(walk_len, from.length);
+        *node = from.nodes[matched];
+        return matched;
+      });
+}
+
+void SpellingParser::walk_from(uint16_t start) {
+  walked_ |= uint64_t{1} << start;
+  const SpellingTrieNode *last = nullptr;
+  walks_[start].length = walk(input_ + start, kMaxWalkLetters, &last, walks_[start].nodes);
+}
+
+template <typename Walk>
+uint16_t SpellingParser::id_of_letters(const char *splstr, uint16_t str_len, bool *is_pre,
+                                       Walk walk) {
+  const uint16_t id = exact_single_id(splstr, str_len, is_pre, walk);
   if (id != 0 || is_pre == nullptr || splstr == nullptr || expansion_ == nullptr ||
       !expansion_->has_corrections())
     return id;
@@ -118,7 +162,9 @@ uint16_t SpellingParser::single_id(const char *splstr, uint16_t str_len, bool *i
   return corrected;
 }
 
-uint16_t SpellingParser::exact_single_id(const char *splstr, uint16_t str_len, bool *is_pre) {
+template <typename Walk>
+uint16_t SpellingParser::exact_single_id(const char *splstr, uint16_t str_len, bool *is_pre,
+                                         Walk walk) {
   if (is_pre == nullptr)
     return 0;
   // The answer of a greedy split into at most two spellings: one id that ends
@@ -127,7 +173,7 @@ uint16_t SpellingParser::exact_single_id(const char *splstr, uint16_t str_len, b
   // (two after a split) gives the same id and flag without the general split.
   const bool letters_only = splstr != nullptr && str_len > 0 && spl_trie_->root() != nullptr;
   const SpellingTrieNode *node = nullptr;
-  const uint16_t matched = letters_only ? walk(splstr, str_len, &node) : 0;
+  const uint16_t matched = letters_only ? walk(0, str_len, &node) : 0;
   if (letters_only && matched == str_len) {
     // Every letter went down the trie: one spelling if it may end there.
     *is_pre = true;
@@ -148,7 +194,7 @@ uint16_t SpellingParser::exact_single_id(const char *splstr, uint16_t str_len, b
     return 0;
   }
   const SpellingTrieNode *rest = nullptr;
-  *is_pre = walk(splstr + matched, str_len - matched, &rest) == str_len - matched;
+  *is_pre = walk(matched, str_len - matched, &rest) == str_len - matched;
   return 0;
 }
 

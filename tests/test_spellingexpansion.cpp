@@ -212,10 +212,15 @@ TEST_F(SpellingExpansionTest, ParserGivesCorrectionIdsOnlyForSpansThatAreNoSpell
   expansion_.build(trie(), kCorrectIgn | kCorrectV);
   for (const Case &c : cases) {
     parser.set_expansion(c.with_corrections ? &expansion_ : nullptr);
+    const auto len = static_cast<uint16_t>(std::strlen(c.letters));
     bool is_pre = !c.is_pre;
-    const uint16_t id =
-        parser.single_id(c.letters, static_cast<uint16_t>(std::strlen(c.letters)), &is_pre);
+    const uint16_t id = parser.single_id(c.letters, len, &is_pre);
     EXPECT_EQ(is_pre, c.is_pre) << c.letters;
+    // The decoder's form of the same question, over the letters as its input.
+    parser.set_input(c.letters);
+    bool span_pre = !c.is_pre;
+    EXPECT_EQ(parser.span_id(0, len, &span_pre), id) << c.letters;
+    EXPECT_EQ(span_pre, c.is_pre) << c.letters;
     if (c.exact != nullptr) {
       EXPECT_EQ(id, full_id(c.exact)) << c.letters;
     } else if (c.corrected != nullptr) {

@@ -156,10 +156,9 @@ TEST_F(SpellingParserTest, SingleIdCoversAllLettersOrNothing) {
   EXPECT_TRUE(untouched);
 }
 
-// single_id answers as parse does with room for two ids, on every string of
-// up to five characters from letters that split, end and begin the test
-// spellings, both cases and the separator.
-TEST_F(SpellingParserTest, SingleIdAgreesWithTheSplitOnEveryShortString) {
+// Every string of up to five characters from letters that split, end and
+// begin the test spellings, both cases and the separator: 111111 strings.
+std::vector<std::string> every_short_string() {
   const std::string alphabet = "aghinouzZ'";
   std::vector<std::string> strings = {""};
   for (size_t first = 0; first < strings.size(); ++first) {
@@ -168,6 +167,12 @@ TEST_F(SpellingParserTest, SingleIdAgreesWithTheSplitOnEveryShortString) {
     for (char ch : alphabet)
       strings.push_back(strings[first] + ch);
   }
+  return strings;
+}
+
+// single_id answers as parse does with room for two ids, on every short string.
+TEST_F(SpellingParserTest, SingleIdAgreesWithTheSplitOnEveryShortString) {
+  const std::vector<std::string> strings = every_short_string();
   ASSERT_EQ(strings.size(), 111111u);
   for (const std::string &letters : strings) {
     const uint16_t len = static_cast<uint16_t>(letters.size());
@@ -180,6 +185,36 @@ TEST_F(SpellingParserTest, SingleIdAgreesWithTheSplitOnEveryShortString) {
       bool single_pre = flag_before;
       ASSERT_EQ(parser_.single_id(letters.c_str(), len, &single_pre), expected) << letters;
       ASSERT_EQ(single_pre, parse_pre) << letters << " with the flag " << flag_before << " before";
+    }
+  }
+}
+
+// span_id answers as single_id over the span, for every span of every short
+// string of five characters, and of a long input whose late starts and long
+// spans are walked afresh.
+TEST_F(SpellingParserTest, SpanIdAgreesWithSingleIdOnEverySpan) {
+  std::vector<std::string> inputs;
+  for (const std::string &letters : every_short_string()) {
+    if (letters.size() == 5)
+      inputs.push_back(letters);
+  }
+  std::string long_input;
+  while (long_input.size() < 70)
+    long_input += "zhongguo'anZhAgeaiang";
+  inputs.push_back(long_input);
+  for (const std::string &input : inputs) {
+    parser_.set_input(input.c_str());
+    for (uint16_t begin = 0; begin < input.size(); ++begin) {
+      for (uint16_t len = 1; begin + len <= input.size() && len <= 12; ++len) {
+        for (bool flag_before : {false, true}) {
+          bool single_pre = flag_before;
+          const uint16_t expected = parser_.single_id(input.c_str() + begin, len, &single_pre);
+          bool span_pre = flag_before;
+          ASSERT_EQ(parser_.span_id(begin, len, &span_pre), expected)
+              << input << " from " << begin << ", " << len << " letters";
+          ASSERT_EQ(span_pre, single_pre) << input << " from " << begin << ", " << len;
+        }
+      }
     }
   }
 }
