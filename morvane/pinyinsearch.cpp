@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "decoderfront.h"
+#include "utf16text.h"
 
 namespace Morvane {
 namespace internal {
@@ -35,14 +36,7 @@ void fetch_candidate_into(int i, QString *text) {
   // Bounds the text even if the decoder wrote no terminator.
   buffer[kCandidateBufLen] = 0;
   const int length = static_cast<int>(std::find(buffer, buffer + kCandidateBufLen, 0) - buffer);
-  // QString::fromUtf16 reads a leading byte order mark as one and drops it;
-  // such a text keeps that reading. Every other text is copied unit by unit,
-  // into the string's own buffer when it has room and is not shared.
-  if (length == 0 || buffer[0] == 0xFEFF || buffer[0] == 0xFFFE) {
-    *text = QString::fromUtf16(buffer);
-    return;
-  }
-  text->setUnicode(reinterpret_cast<const QChar *>(buffer), length);
+  assign_utf16(buffer, length, text);
 }
 
 QString fetch_candidate(int i) {
