@@ -40,9 +40,12 @@ class BackgroundWriter {
       thread_.join();
   }
 
-  // Wakes the thread at deadline; false when it cannot be started.
+  // Wakes the thread at deadline; false when it cannot be started. A thread
+  // that sleeps until an earlier deadline is left asleep: it finds the new
+  // one when it wakes, so a burst of commits does not wake it at each.
   bool wake_at(Clock::time_point deadline) {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool sooner = !armed_ || deadline < deadline_;
     deadline_ = deadline;
     armed_ = true;
     if (!thread_.joinable()) {
@@ -53,7 +56,8 @@ class BackgroundWriter {
         return false;
       }
     }
-    wake_.notify_one();
+    if (sooner)
+      wake_.notify_one();
     return true;
   }
 
