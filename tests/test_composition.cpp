@@ -324,6 +324,40 @@ TEST_F(LearningTest, PredictionsOfAGivenText) {
   EXPECT_EQ(err.getMsg().toStdString(), "no predictions while letters are open");
 }
 
+// Seventy lemmas 国 + one hanzi of equal count, whose texts follow 国 in
+// code point order, besides 中国人 and 国人: the list of what follows 中国
+// holds 人 once (from 中国人, then again from 国人), then the seventy by
+// score, of equal scores in text order, up to the limit of sixty texts.
+TEST(PredictionListTest, EachTextOnceByScoreThenTextOrderUpToSixty) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray lexicon =
+      "的 1000000 de\n中国人 900 zhong guo ren\n国人 500 guo ren\n"
+      "中 700 zhong\n国 600 guo\n人 600 ren\n";
+  QStringList followers;
+  for (int k = 0; k < 70; ++k) {
+    const QString hanzi(QChar(0x5000 + k));
+    followers.append(hanzi);
+    lexicon += hanzi.toUtf8() + " 10 a\n";
+    lexicon += (QStringLiteral("国") + hanzi).toUtf8() + " 100 guo a\n";
+  }
+  Morvane::InitArg init;
+  init.enablePinyin = true;
+  init.sysDictPath = morvane_test::write_test_dict(dir.path(), lexicon);
+  init.usrDictPath = dir.filePath(QStringLiteral("user.dict"));
+  Error err;
+  Morvane::Destroy();
+  ASSERT_TRUE(Morvane::Initialize(init, err)) << err.getMsg().toStdString();
+  ComposeInArg in = request(100);
+  in.history = QStringLiteral("中国");
+  CompositionOutArg out;
+  ASSERT_TRUE(Morvane::GetPredictions(in, out, err)) << err.getMsg().toStdString();
+  const QStringList expected = QStringList{QStringLiteral("人")} + followers.mid(0, 59);
+  EXPECT_EQ(out.page.totalCandsSize, 60u);
+  EXPECT_EQ(out.page.candidates, expected);
+  Morvane::Destroy();
+}
+
 using TypingCall = bool (*)(const ComposeInArg &, CompositionOutArg &, Error &);
 
 struct RefusedCase {
