@@ -9,7 +9,6 @@
 #include "fileload.h"
 #include "spellingtrie.h"
 #include "unigramtable.h"
-#include "utf16.h"
 
 namespace ime_pinyin {
 
@@ -19,20 +18,27 @@ namespace {
 constexpr uint16_t kHalfIdBits = 5;
 constexpr uint16_t kHalfIdMask = (1 << kHalfIdBits) - 1;
 
+// Unit i of a text at any address.
+char16 unit_at(const void *text, size_t i) {
+  char16 unit;
+  std::memcpy(&unit, static_cast<const unsigned char *>(text) + sizeof(char16) * i, sizeof(unit));
+  return unit;
+}
+
 int compare_first_unit(const void *a, const void *b) {
-  const char16 x = *static_cast<const char16 *>(a);
-  const char16 y = *static_cast<const char16 *>(b);
+  const char16 x = unit_at(a, 0);
+  const char16 y = unit_at(b, 0);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 // At most n units, stopping where they differ or where a ends.
 template <size_t n>
 int compare_units(const void *a, const void *b) {
-  const char16 *x = static_cast<const char16 *>(a);
-  const char16 *y = static_cast<const char16 *>(b);
   for (size_t i = 0; i < n; ++i) {
-    if (x[i] != y[i] || 0 == x[i])
-      return static_cast<int>(x[i]) - static_cast<int>(y[i]);
+    const char16 x = unit_at(a, i);
+    const char16 y = unit_at(b, i);
+    if (x != y || 0 == x)
+      return static_cast<int>(x) - static_cast<int>(y);
   }
   return 0;
 }
@@ -52,13 +58,12 @@ DictList::~DictList() {
 void DictList::release() {
   std::free(single_hz_);
   std::free(single_splid_);
-  std::free(lemma_buf_);
   single_hz_ = nullptr;
   single_splid_ = nullptr;
-  lemma_buf_ = nullptr;
+  lemma_text_ = FileRecords<char16>();
 }
 
-bool DictList::load(QIODevice *device) {
+bool DictList::load(QBuffer *device) {
   if (!device)
     return false;
   initialized_ = false;
@@ -70,16 +75,18 @@ bool DictList::load(QIODevice *device) {
     return false;
 
   release();
-  lemma_buf_ = allocate_array<char16>(len_start_pos_[kMaxLemmaLen]);
   single_hz_ = allocate_array<char16>(single_num_);
   single_splid_ = allocate_array<uint16_t>(single_num_);
-  if (!lemma_buf_ || !single_hz_ || !single_splid_)
+  if (!single_hz_ || !single_splid_)
     return false;
 
   if (!read_exact(device, single_hz_, uint64_t{2} * single_num_) ||
-      !read_exact(device, single_splid_, uint64_t{2} * single_num_) ||
-      !read_exact(device, lemma_buf_, uint64_t{2} * len_start_pos_[kMaxLemmaLen]))
+      !read_exact(device, single_splid_, uint64_t{2} * single_num_))
     return false;
+  const unsigned char *text = take_in_place(device, uint64_t{2} * len_start_pos_[kMaxLemmaLen]);
+  if (!text)
+    return false;
+  lemma_text_ = FileRecords<char16>(text);
   if (!content_is_consistent())
     return false;
 
@@ -87,7 +94,7 @@ bool DictList::load(QIODevice *device) {
   return true;
 }
 
-bool DictList::counts_are_consistent(QIODevice *device) const {
+bool DictList::counts_are_consistent(QBuffer *device) const {
   if (len_start_pos_[0] != 0)
     return false;
   for (uint32_t len = 1; len <= kMaxLemmaLen; ++len) {
@@ -127,11 +134,10 @@ bool DictList::every_unit_has_reading(const uint8_t *has_reading) const {
   constexpr uint32_t kBlock = 256;
   const uint32_t text_len = len_start_pos_[kMaxLemmaLen];
   for (uint32_t block = 0; block < text_len; block += kBlock) {
-    const char16 *unit = lemma_buf_ + block;
-    const char16 *block_end = lemma_buf_ + std::min(text_len, block + kBlock);
+    const uint32_t block_end = std::min(text_len, block + kBlock);
     uint8_t all_read = 1;
-    for (; unit < block_end; ++unit)
-      all_read &= has_reading[*unit];
+    for (uint32_t unit = block; unit < block_end; ++unit)
+      all_read &= has_reading[lemma_text_[unit]];
     if (0 == all_read)
       return false;
   }
@@ -143,10 +149,10 @@ namespace {
 // Units first to first + count of a lemma as one number, the first unit in
 // the highest bits: numbers compare as the units do, lexicographically.
 template <uint32_t first, uint32_t count>
-uint64_t units_as_number(const char16 *lemma) {
+uint64_t units_as_number(const unsigned char *lemma) {
   uint64_t number = 0;
   for (uint32_t unit = first; unit < first + count; ++unit)
-    number = (number << 16) | lemma[unit];
+    number = (number << 16) | unit_at(lemma, unit);
   return number;
 }
 
@@ -154,14 +160,15 @@ uint64_t units_as_number(const char16 *lemma) {
 // equal neighbours allowed. Each lemma is read as two numbers of at most four
 // units, so that a comparison takes no branch per unit.
 template <uint32_t len>
-bool lemmas_ascend(const char16 *begin, const char16 *end) {
+bool lemmas_ascend(const unsigned char *begin, const unsigned char *end) {
   constexpr uint32_t kHighUnits = len < 4 ? len : 4;
   constexpr uint32_t kLowUnits = len - kHighUnits;
   if (begin == end)
     return true;
   uint64_t prev_high = units_as_number<0, kHighUnits>(begin);
   uint64_t prev_low = units_as_number<kHighUnits, kLowUnits>(begin);
-  for (const char16 *lemma = begin + len; lemma < end; lemma += len) {
+  for (const unsigned char *lemma = begin + sizeof(char16) * len; lemma < end;
+       lemma += sizeof(char16) * len) {
     const uint64_t high = units_as_number<0, kHighUnits>(lemma);
     const uint64_t low = units_as_number<kHighUnits, kLowUnits>(lemma);
     if (high < prev_high || (high == prev_high && low < prev_low))
@@ -176,12 +183,12 @@ bool lemmas_ascend(const char16 *begin, const char16 *end) {
 
 bool DictList::groups_are_sorted() const {
   // Prefix searches need every group in ascending order.
-  using GroupCheck = bool (*)(const char16 *, const char16 *);
+  using GroupCheck = bool (*)(const unsigned char *, const unsigned char *);
   static constexpr GroupCheck kChecks[kMaxLemmaLen] = {
       lemmas_ascend<1>, lemmas_ascend<2>, lemmas_ascend<3>, lemmas_ascend<4>,
       lemmas_ascend<5>, lemmas_ascend<6>, lemmas_ascend<7>, lemmas_ascend<8>};
   for (uint32_t len = 1; len <= kMaxLemmaLen; ++len) {
-    if (!kChecks[len - 1](lemma_buf_ + len_start_pos_[len - 1], lemma_buf_ + len_start_pos_[len]))
+    if (!kChecks[len - 1](text_at(len_start_pos_[len - 1]), text_at(len_start_pos_[len])))
       return false;
   }
   return true;
@@ -193,9 +200,8 @@ uint16_t DictList::lemma_string_of(LemmaIdType id_lemma, char16 *str_buf, uint16
   // Room for the lemma and its terminator.
   for (uint16_t len = 1; len <= kMaxLemmaLen && len < str_max; ++len) {
     if (len_start_id_[len - 1] <= id_lemma && id_lemma < len_start_id_[len]) {
-      const char16 *lemma =
-          lemma_buf_ + len_start_pos_[len - 1] + (id_lemma - len_start_id_[len - 1]) * len;
-      std::memcpy(str_buf, lemma, len * sizeof(char16));
+      const uint32_t lemma = len_start_pos_[len - 1] + (id_lemma - len_start_id_[len - 1]) * len;
+      std::memcpy(str_buf, text_at(lemma), len * sizeof(char16));
       str_buf[len] = 0;
       return len;
     }
@@ -236,24 +242,25 @@ uint16_t DictList::spelling_ids_of_hanzi(char16 hanzi, uint16_t half_splid, uint
   return found_num;
 }
 
-const char16 *DictList::find_first_with_prefix(const char16 *key, uint16_t word_len,
-                                               CompareFunction cmp) const {
+uint32_t DictList::find_first_with_prefix(const char16 *key, uint16_t word_len,
+                                          CompareFunction cmp) const {
   if (0 == word_len || word_len > kMaxLemmaLen)
-    return nullptr;
-  const char16 *group = lemma_buf_ + len_start_pos_[word_len - 1];
-  const size_t count = (len_start_pos_[word_len] - len_start_pos_[word_len - 1]) / word_len;
-  const char16 *found =
-      static_cast<const char16 *>(std::bsearch(key, group, count, word_len * sizeof(char16), cmp));
+    return kNoPosition;
+  const uint32_t group = len_start_pos_[word_len - 1];
+  const size_t count = (len_start_pos_[word_len] - group) / word_len;
+  const void *found = std::bsearch(key, text_at(group), count, word_len * sizeof(char16), cmp);
   if (!found)
-    return nullptr;
+    return kNoPosition;
+  uint32_t position = static_cast<uint32_t>(
+      (static_cast<const unsigned char *>(found) - lemma_text_.bytes()) / sizeof(char16));
   // The search may land on any match; the first one is wanted.
-  while (found > group && 0 == cmp(found, found - word_len))
-    found -= word_len;
-  return found;
+  while (position > group && 0 == cmp(text_at(position), text_at(position - word_len)))
+    position -= word_len;
+  return position;
 }
 
-LemmaIdType DictList::id_at_position(const char16 *lemma, uint16_t word_len) const {
-  const size_t offset = static_cast<size_t>(lemma - lemma_buf_) - len_start_pos_[word_len - 1];
+LemmaIdType DictList::id_at_position(uint32_t position, uint16_t word_len) const {
+  const size_t offset = position - len_start_pos_[word_len - 1];
   return static_cast<LemmaIdType>(offset / word_len) + len_start_id_[word_len - 1];
 }
 
@@ -267,13 +274,18 @@ size_t DictList::predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *
   size_t item_num = 0;
   for (uint16_t pre_len = 1; pre_len + hzs_len <= kMaxLemmaLen; ++pre_len) {
     const uint16_t word_len = hzs_len + pre_len;
-    const char16 *group_end = lemma_buf_ + len_start_pos_[word_len];
-    for (const char16 *lemma = find_first_with_prefix(last_hzs, word_len, cmp);
-         lemma && lemma < group_end && 0 == cmp(lemma, last_hzs) && item_num < npre_max;
+    const uint32_t group_end = len_start_pos_[word_len];
+    for (uint32_t lemma = find_first_with_prefix(last_hzs, word_len, cmp);
+         lemma < group_end && 0 == cmp(text_at(lemma), last_hzs) && item_num < npre_max;
          lemma += word_len) {
       PredictItem &item = npre_items[item_num++];
       std::memset(&item, 0, sizeof(item));
-      u16_copy_n(item.following, lemma + hzs_len, pre_len);
+      // As far as a zero unit, which is copied too.
+      for (uint16_t unit = 0; unit < pre_len; ++unit) {
+        item.following[unit] = lemma_text_[lemma + hzs_len + unit];
+        if (0 == item.following[unit])
+          break;
+      }
       item.score = unigram.score(id_at_position(lemma, word_len));
       item.history_len = hzs_len;
     }

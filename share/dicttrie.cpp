@@ -18,13 +18,6 @@ namespace {
 // Room for the candidate spellings of all hanzi of one lemma.
 constexpr uint16_t kMaxSplidCands = 40;
 
-uint32_t son_start(const LmaNodeLe0 &node) {
-  return node.son_1st_off;
-}
-uint32_t son_start(const LmaNodeGe1 &node) {
-  return son_1st_off_of(node);
-}
-
 }  // namespace
 
 DictTrie::DictTrie() : spl_trie_(&SpellingTrie::instance()) {}
@@ -36,11 +29,9 @@ DictTrie::~DictTrie() {
 void DictTrie::free_dict_data(bool free_dict_list) {
   std::free(root_);
   std::free(splid_le0_pos_);
-  std::free(nodes_ge1_);
-  std::free(lemma_ids_);
   root_ = nullptr;
   splid_le0_pos_ = nullptr;
-  nodes_ge1_ = nullptr;
+  nodes_ge1_ = FileRecords<LmaNodeGe1>();
   lemma_ids_ = nullptr;
   lma_node_num_le0_ = 0;
   lma_node_num_ge1_ = 0;
@@ -50,6 +41,7 @@ void DictTrie::free_dict_data(bool free_dict_list) {
   if (free_dict_list) {
     delete dict_list_;
     dict_list_ = nullptr;
+    file_.unmap();
   }
   std::free(marks_);
   std::free(mile_stones_);
@@ -71,7 +63,7 @@ uint64_t DictTrie::fingerprint() const {
     return 0;
   const uint32_t *start_ids = dict_list_->len_start_id();
   const uint64_t ids = hash_bytes(start_ids, sizeof(uint32_t) * (kMaxLemmaLen + 1));
-  return hash_bytes(dict_list_->lemma_text(),
+  return hash_bytes(dict_list_->lemma_text_bytes(),
                     sizeof(char16) * dict_list_->len_start_pos()[kMaxLemmaLen], ids);
 }
 
@@ -90,37 +82,50 @@ void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lm
   *lpi_num = filled + fill_num;
 }
 
-void DictTrie::check_son_offset(const LmaNodeLe0 *node) const {
-  MV_CHECK(node->son_1st_off <= lma_node_num_ge1_);
+void DictTrie::check_son_offset(uint32_t son_1st_off, const LmaNodeLe0 *) const {
+  MV_CHECK(son_1st_off <= lma_node_num_ge1_);
 }
 
-void DictTrie::check_son_offset(const LmaNodeGe1 *node) const {
-  MV_CHECK(node->son_1st_off_l > 0 || node->son_1st_off_h > 0);
+void DictTrie::check_son_offset(uint32_t son_1st_off, const DeepNodes &) const {
+  MV_CHECK(son_1st_off > 0);
 }
 
-template <typename Node>
-DictTrie::SonRange DictTrie::sons_in_range(const Node &node, uint32_t id_start,
+template <typename Nodes>
+DictTrie::SonRange DictTrie::sons_in_range(const Nodes &nodes, uint32_t pos, uint32_t id_start,
                                            uint32_t id_end) const {
-  if (0 == node.son_num)
+  const uint32_t son_num = son_num_at(nodes, pos);
+  if (0 == son_num)
     return {0, 0};
-  check_son_offset(&node);
+  const uint32_t first = son_1st_off_at(nodes, pos);
+  check_son_offset(first, nodes);
   // Sons ascend strictly by spelling id (the loader checks it): a binary
   // search finds the first in the range, and the range's sons follow it.
-  const LmaNodeGe1 *first = nodes_ge1_ + son_start(node);
-  const LmaNodeGe1 *last = first + node.son_num;
-  const LmaNodeGe1 *begin = std::partition_point(
-      first, last, [id_start](const LmaNodeGe1 &son) { return son.spl_idx < id_start; });
-  const LmaNodeGe1 *end = std::partition_point(
-      begin, last, [id_end](const LmaNodeGe1 &son) { return son.spl_idx < id_end; });
-  return {static_cast<uint32_t>(begin - nodes_ge1_), static_cast<uint32_t>(end - nodes_ge1_)};
+  const uint32_t last = first + son_num;
+  const uint32_t begin = first_son_from(first, last, id_start);
+  return {begin, first_son_from(begin, last, id_end)};
 }
 
-template <typename Node>
-size_t DictTrie::collect_sons(const Node *nodes, const uint32_t *front, size_t front_num,
+uint32_t DictTrie::first_son_from(uint32_t begin, uint32_t end, uint32_t id) const {
+  const DeepNodes nodes = nodes_ge1_;  // held in a register through the loop
+  uint32_t count = end - begin;
+  while (count > 0) {
+    const uint32_t half = count / 2;
+    if (spl_idx_at(nodes, begin + half) < id) {
+      begin += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return begin;
+}
+
+template <typename Nodes>
+size_t DictTrie::collect_sons(const Nodes &nodes, const uint32_t *front, size_t front_num,
                               uint32_t id_start, uint32_t id_end, uint32_t *next) const {
   size_t next_num = 0;
   for (size_t fr = 0; fr < front_num; ++fr) {
-    const SonRange sons = sons_in_range(nodes[front[fr]], id_start, id_end);
+    const SonRange sons = sons_in_range(nodes, front[fr], id_start, id_end);
     for (uint32_t son_pos = sons.begin; son_pos < sons.end && next_num < kMaxNodeFront; ++son_pos)
       next[next_num++] = son_pos;
   }
@@ -189,9 +194,8 @@ size_t DictTrie::lookup_lemmas(const uint16_t *splid_str, uint16_t splid_str_len
       const LmaNodeLe0 &node = root_[front[fr]];
       fill_lemmas(node.homo_1st_off, node.homo_num, splid_str_len, lpi_items, lpi_max, &lpi_num);
     } else {
-      const LmaNodeGe1 &node = nodes_ge1_[front[fr]];
-      fill_lemmas(homo_1st_off_of(node), node.homo_num, splid_str_len, lpi_items, lpi_max,
-                  &lpi_num);
+      fill_lemmas(homo_1st_off_at(nodes_ge1_, front[fr]), homo_num_at(nodes_ge1_, front[fr]),
+                  splid_str_len, lpi_items, lpi_max, &lpi_num);
     }
   }
   return lpi_num;
@@ -249,31 +253,35 @@ bool DictTrie::path_has_lemma(const uint16_t *splids, uint16_t n, LemmaIdType id
   if (0 == n || NULL == splids || !is_full_range(splids[0], 1))
     return false;
   const LmaNodeLe0 *node_le0 = root_ + splid_le0_pos_[splids[0] - kFullSplIdStart];
-  const LmaNodeGe1 *node_ge1 = nullptr;
+  LmaNodeGe1 node_ge1 = {};
   for (uint16_t pos = 1; pos < n; ++pos) {
-    const LmaNodeGe1 *found = nullptr;
+    bool found = false;
     if (1 == pos) {
       for (uint32_t son = 0; son < node_le0->son_num && !found; ++son) {
         MV_CHECK(node_le0->son_1st_off <= lma_node_num_ge1_);
-        const LmaNodeGe1 *node_son = nodes_ge1_ + node_le0->son_1st_off + son;
-        if (node_son->spl_idx == splids[pos])
-          found = node_son;
+        const LmaNodeGe1 node_son = nodes_ge1_[node_le0->son_1st_off + son];
+        if (node_son.spl_idx == splids[pos]) {
+          found = true;
+          node_ge1 = node_son;
+        }
       }
     } else {
-      for (uint32_t son = 0; son < node_ge1->son_num && !found; ++son) {
-        MV_CHECK(node_ge1->son_1st_off_l > 0 || node_ge1->son_1st_off_h > 0);
-        const LmaNodeGe1 *node_son = nodes_ge1_ + son_1st_off_of(*node_ge1) + son;
-        if (node_son->spl_idx == splids[pos])
-          found = node_son;
+      const LmaNodeGe1 parent = node_ge1;
+      for (uint32_t son = 0; son < parent.son_num && !found; ++son) {
+        MV_CHECK(parent.son_1st_off_l > 0 || parent.son_1st_off_h > 0);
+        const LmaNodeGe1 node_son = nodes_ge1_[son_1st_off_of(parent) + son];
+        if (node_son.spl_idx == splids[pos]) {
+          found = true;
+          node_ge1 = node_son;
+        }
       }
     }
     if (!found)
       return false;
-    node_ge1 = found;
   }
 
-  const uint32_t homo_1st = node_ge1 ? homo_1st_off_of(*node_ge1) : node_le0->homo_1st_off;
-  const uint32_t homo_num = node_ge1 ? node_ge1->homo_num : node_le0->homo_num;
+  const uint32_t homo_1st = n > 1 ? homo_1st_off_of(node_ge1) : node_le0->homo_1st_off;
+  const uint32_t homo_num = n > 1 ? node_ge1.homo_num : node_le0->homo_num;
   for (uint32_t homo = 0; homo < homo_num; ++homo) {
     if (lemma_id_at(homo_1st + homo) == id)
       return true;
@@ -409,8 +417,8 @@ MileStoneHandle DictTrie::extend_from_root(MileStoneHandle from_handle, const Di
   return ret_handle;
 }
 
-template <typename Node>
-MileStoneHandle DictTrie::extend_from_marks(const Node *nodes, uint32_t node_count,
+template <typename Nodes>
+MileStoneHandle DictTrie::extend_from_marks(const Nodes &nodes, uint32_t node_count,
                                             MileStoneHandle from_handle, const DictExtArgs *dep,
                                             LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
   MV_CHECK(NULL != dep && from_handle > 0 && from_handle < mile_stones_pos_);
@@ -428,11 +436,10 @@ MileStoneHandle DictTrie::extend_from_marks(const Node *nodes, uint32_t node_cou
     if (node_end > node_count)
       continue;
     for (uint32_t node_pos = mark.node_offset; node_pos < node_end; ++node_pos) {
-      const SonRange sons = sons_in_range(nodes[node_pos], id_start, id_end);
+      const SonRange sons = sons_in_range(nodes, node_pos, id_start, id_end);
       for (uint32_t son_pos = sons.begin; son_pos < sons.end; ++son_pos) {
-        const LmaNodeGe1 &node_son = nodes_ge1_[son_pos];
-        fill_lemmas(homo_1st_off_of(node_son), node_son.homo_num, lma_len, lpi_items, lpi_max,
-                    lpi_num);
+        fill_lemmas(homo_1st_off_at(nodes_ge1_, son_pos), homo_num_at(nodes_ge1_, son_pos), lma_len,
+                    lpi_items, lpi_max, lpi_num);
       }
 
       // Sons ascend and the range is contiguous: one mark covers a node's matches.

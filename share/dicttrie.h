@@ -24,8 +24,10 @@
 #include "dictlist.h"
 #include "dicttrienodes.h"
 #include "dictverifier.h"
+#include "filemapping.h"
+#include "filerecords.h"
 
-class QIODevice;
+class QBuffer;
 
 namespace ime_pinyin {
 
@@ -124,9 +126,9 @@ class DictTrie : public AtomDictBase {
   // Frees the trie's arrays, and the lemma list when asked.
   void free_dict_data(bool free_dict_list);
   // Reads the four sections and notes where each begins.
-  bool load_sections(QIODevice *device);
+  bool load_sections(QBuffer *device);
   // Reads the trie section.
-  bool load_dict(QIODevice *device);
+  bool load_dict(QBuffer *device);
   // Fills splid_le0_pos_ once the first level is verified.
   void index_first_level();
 
@@ -151,8 +153,8 @@ class DictTrie : public AtomDictBase {
   // first-level nodes, from marks of deeper nodes.
   MileStoneHandle extend_from_root(MileStoneHandle from_handle, const DictExtArgs *dep,
                                    LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
-  template <typename Node>
-  MileStoneHandle extend_from_marks(const Node *nodes, uint32_t node_count,
+  template <typename Nodes>
+  MileStoneHandle extend_from_marks(const Nodes &nodes, uint32_t node_count,
                                     MileStoneHandle from_handle, const DictExtArgs *dep,
                                     LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
 
@@ -162,27 +164,34 @@ class DictTrie : public AtomDictBase {
     uint32_t end;
   };
   // The sons of node with a spelling id in [id_start, id_end).
-  template <typename Node>
-  SonRange sons_in_range(const Node &node, uint32_t id_start, uint32_t id_end) const;
+  template <typename Nodes>
+  SonRange sons_in_range(const Nodes &nodes, uint32_t pos, uint32_t id_start,
+                         uint32_t id_end) const;
+  // The first position in [begin, end) of ascending deep nodes whose
+  // spelling id is not below id; end when there is none.
+  uint32_t first_son_from(uint32_t begin, uint32_t end, uint32_t id) const;
   // Appends to next the sons, with a spelling id in [id_start, id_end), of the
   // front's nodes (indexes into nodes); returns the new size of next.
-  template <typename Node>
-  size_t collect_sons(const Node *nodes, const uint32_t *front, size_t front_num, uint32_t id_start,
-                      uint32_t id_end, uint32_t *next) const;
+  template <typename Nodes>
+  size_t collect_sons(const Nodes &nodes, const uint32_t *front, size_t front_num,
+                      uint32_t id_start, uint32_t id_end, uint32_t *next) const;
   // The check made before visiting each son of a node.
-  void check_son_offset(const LmaNodeLe0 *node) const;
-  void check_son_offset(const LmaNodeGe1 *node) const;
+  void check_son_offset(uint32_t son_1st_off, const LmaNodeLe0 *) const;
+  void check_son_offset(uint32_t son_1st_off, const DeepNodes &) const;
 
-  DictList *dict_list_ = nullptr;    // owned
-  const SpellingTrie *spl_trie_;     // not owned: the process-wide spelling trie
-  LmaNodeLe0 *root_ = nullptr;       // owned: lma_node_num_le0_ nodes, the root first
-  LmaNodeGe1 *nodes_ge1_ = nullptr;  // owned: lma_node_num_ge1_ nodes
+  DictList *dict_list_ = nullptr;  // owned
+  const SpellingTrie *spl_trie_;   // not owned: the process-wide spelling trie
+  // The file, mapped; the lemma list's text, the deep nodes and the lemma
+  // ids are used where they lie in it.
+  FileMapping file_;
+  LmaNodeLe0 *root_ = nullptr;  // owned: lma_node_num_le0_ nodes, the root first
+  DeepNodes nodes_ge1_;         // in the file: lma_node_num_ge1_ nodes
   // Owned: for full id s, at s - 30, the position in root_ of its node; the
   // entry one past the last full id is lma_node_num_le0_.
   uint16_t *splid_le0_pos_ = nullptr;
   uint32_t lma_node_num_le0_ = 0;
   uint32_t lma_node_num_ge1_ = 0;
-  unsigned char *lemma_ids_ = nullptr;  // owned: lemma_ids_len_ bytes, 3 per lemma id
+  const unsigned char *lemma_ids_ = nullptr;  // in the file: lemma_ids_len_ bytes, 3 per lemma id
   uint32_t lemma_ids_len_ = 0;
   uint32_t lemma_num_ = 0;
   uint32_t top_lemma_num_ = 0;

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Loading the system dictionary file, section by section; dictverifier.cpp
-// checks what the lookups rely on before the file is kept.
+// checks what the lookups rely on before the file is kept. The file is
+// mapped; its large arrays are used where they lie in it, the small ones
+// are copied.
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <new>
 
 #include "dicttrie.h"
@@ -34,8 +41,24 @@ bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
   }
 
   free_dict_data(true);
+  // QByteArray, over which the sections are read, counts its bytes in an int.
+  if (file.size() > INT_MAX) {
+    load_failure_.refuse_whole_file("is too large for a dictionary");
+    return false;
+  }
+  if (!file_.map(file.handle(), static_cast<size_t>(file.size()))) {
+    load_failure_.refuse_whole_file(std::string("cannot be mapped: ") + std::strerror(errno));
+    return false;
+  }
+  // The mapping keeps the file; its descriptor is no longer needed.
+  file.close();
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(file_.data()),
+                                             static_cast<int>(file_.size()));
+  QBuffer sections(&bytes);
+  sections.open(QIODevice::ReadOnly);
+
   dict_list_ = new (std::nothrow) DictList();
-  if (nullptr == dict_list_ || !load_sections(&file) ||
+  if (nullptr == dict_list_ || !load_sections(&sections) ||
       !DictVerifier(image_, start_id, end_id, &load_failure_).verify()) {
     free_dict_data(true);
     return false;
@@ -44,7 +67,7 @@ bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
   return true;
 }
 
-bool DictTrie::load_sections(QIODevice *device) {
+bool DictTrie::load_sections(QBuffer *device) {
   if (!SpellingTrie::instance().load(device))
     return load_failure_.refuse("spellings", 0, "truncated or invalid");
   image_.list_offset = static_cast<uint64_t>(device->pos());
@@ -68,7 +91,7 @@ bool DictTrie::load_sections(QIODevice *device) {
   return true;
 }
 
-bool DictTrie::load_dict(QIODevice *device) {
+bool DictTrie::load_dict(QBuffer *device) {
   constexpr char kSection[] = "trie";
   const uint64_t start = image_.trie_offset;
   uint32_t node_num_le0 = 0;
@@ -98,20 +121,24 @@ bool DictTrie::load_dict(QIODevice *device) {
                                 uint64_t{sizeof(LmaNodeGe1)} * lma_node_num_ge1_ + lemma_ids_len_))
     return load_failure_.refuse(kSection, start, "the counts ask for more bytes than remain");
 
+  // The first level, a node per spelling, is copied to aligned memory; the
+  // deep nodes and the lemma ids stay in the file.
   root_ = allocate_array<LmaNodeLe0>(lma_node_num_le0_);
-  nodes_ge1_ = allocate_array<LmaNodeGe1>(lma_node_num_ge1_);
-  lemma_ids_ = allocate_array<unsigned char>(lemma_ids_len_);
   splid_le0_pos_ = allocate_array<uint16_t>(buf_size);
   marks_ = allocate_array<ParsingMark>(kMaxMarks * kWideRoomFactor);
   mile_stones_ = allocate_array<MileStone>(kMaxMileStones * kWideRoomFactor);
   reset_milestones(0, 1);
-  if (!root_ || !nodes_ge1_ || !lemma_ids_ || !splid_le0_pos_ || !marks_ || !mile_stones_)
+  if (!root_ || !splid_le0_pos_ || !marks_ || !mile_stones_)
     return load_failure_.refuse(kSection, start, "no memory for the nodes");
 
-  if (!read_exact(device, root_, uint64_t{sizeof(LmaNodeLe0)} * lma_node_num_le0_) ||
-      !read_exact(device, nodes_ge1_, uint64_t{sizeof(LmaNodeGe1)} * lma_node_num_ge1_) ||
-      !read_exact(device, lemma_ids_, lemma_ids_len_))
+  if (!read_exact(device, root_, uint64_t{sizeof(LmaNodeLe0)} * lma_node_num_le0_))
     return load_failure_.refuse(kSection, start, "the nodes or lemma ids are cut short");
+  const unsigned char *deep_nodes =
+      take_in_place(device, uint64_t{sizeof(LmaNodeGe1)} * lma_node_num_ge1_);
+  lemma_ids_ = take_in_place(device, lemma_ids_len_);
+  if (!deep_nodes || !lemma_ids_)
+    return load_failure_.refuse(kSection, start, "the nodes or lemma ids are cut short");
+  nodes_ge1_ = FileRecords<LmaNodeGe1>(deep_nodes);
   return true;
 }
 

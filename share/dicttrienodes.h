@@ -7,8 +7,11 @@
 // verifier checks every index before a lookup follows it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "filerecords.h"
 
 namespace ime_pinyin {
 
@@ -54,6 +57,44 @@ inline void set_son_1st_off(LmaNodeGe1 *node, uint32_t offset) {
 inline void set_homo_1st_off(LmaNodeGe1 *node, uint32_t offset) {
   node->homo_1st_off_l = static_cast<uint16_t>(offset);
   node->homo_1st_off_h = static_cast<uint8_t>(offset >> 16);
+}
+
+// The deep nodes where they lie in the file, and the fields the lookups read
+// from them, each loaded on its own.
+using DeepNodes = FileRecords<LmaNodeGe1>;
+inline uint16_t spl_idx_at(const DeepNodes &nodes, uint32_t index) {
+  return nodes.field<uint16_t>(index, offsetof(LmaNodeGe1, spl_idx));
+}
+inline uint32_t son_num_at(const DeepNodes &nodes, uint32_t index) {
+  return nodes.field<uint8_t>(index, offsetof(LmaNodeGe1, son_num));
+}
+inline uint32_t homo_num_at(const DeepNodes &nodes, uint32_t index) {
+  return nodes.field<uint8_t>(index, offsetof(LmaNodeGe1, homo_num));
+}
+inline uint32_t son_1st_off_at(const DeepNodes &nodes, uint32_t index) {
+  return (uint32_t{nodes.field<uint8_t>(index, offsetof(LmaNodeGe1, son_1st_off_h))} << 16) +
+         nodes.field<uint16_t>(index, offsetof(LmaNodeGe1, son_1st_off_l));
+}
+inline uint32_t homo_1st_off_at(const DeepNodes &nodes, uint32_t index) {
+  return (uint32_t{nodes.field<uint8_t>(index, offsetof(LmaNodeGe1, homo_1st_off_h))} << 16) +
+         nodes.field<uint16_t>(index, offsetof(LmaNodeGe1, homo_1st_off_l));
+}
+
+// The same fields of the first-level nodes, copied to aligned memory.
+inline uint16_t spl_idx_at(const LmaNodeLe0 *nodes, uint32_t index) {
+  return nodes[index].spl_idx;
+}
+inline uint32_t son_num_at(const LmaNodeLe0 *nodes, uint32_t index) {
+  return nodes[index].son_num;
+}
+inline uint32_t homo_num_at(const LmaNodeLe0 *nodes, uint32_t index) {
+  return nodes[index].homo_num;
+}
+inline uint32_t son_1st_off_at(const LmaNodeLe0 *nodes, uint32_t index) {
+  return nodes[index].son_1st_off;
+}
+inline uint32_t homo_1st_off_at(const LmaNodeLe0 *nodes, uint32_t index) {
+  return nodes[index].homo_1st_off;
 }
 
 // Bytes per entry of the lemma id buffer: an id, least significant byte first.

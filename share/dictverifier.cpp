@@ -150,8 +150,7 @@ bool DictVerifier::check_first_level() {
 }
 
 inline bool DictVerifier::check_deep_node(uint32_t index, uint32_t cursor) {
-  const LmaNodeGe1 *nodes = image_.deep_nodes;
-  const LmaNodeGe1 &node = nodes[index];
+  const LmaNodeGe1 node = image_.deep_nodes[index];
   const uint32_t level = static_cast<uint32_t>(levels_[index]);
   // The order of the sons is checked against the node before, which is then
   // still in the cache, rather than when the parent takes them, which would

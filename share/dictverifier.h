@@ -16,6 +16,7 @@
 #include "dictdef.h"
 #include "dictlist.h"
 #include "dicttrienodes.h"
+#include "filerecords.h"
 
 namespace ime_pinyin {
 
@@ -43,7 +44,7 @@ struct DictSections {
   uint64_t list_offset;  // of the lemma list section
   const LmaNodeLe0 *first_level;
   uint32_t first_level_num;  // the root included
-  const LmaNodeGe1 *deep_nodes;
+  FileRecords<LmaNodeGe1> deep_nodes;
   uint32_t deep_num;
   const unsigned char *lemma_ids;  // kLemmaIdSize bytes an entry
   uint32_t lemma_num;
@@ -113,7 +114,7 @@ class DictVerifier {
     // Given their level before the test, which costs nothing when the file
     // is refused, in one loop without an early exit, which also checks that
     // the sons' ids ascend (ids of 0 are refused when the sons are visited).
-    const LmaNodeGe1 *nodes = image_.deep_nodes;
+    const FileRecords<LmaNodeGe1> nodes = image_.deep_nodes;
     const uint32_t son_end = son_1st + son_num;
     uint32_t reached = 0;
     uint32_t previous_id = 0;

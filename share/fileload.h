@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Helpers of the system dictionary loaders: exact reads from a Qt I/O device
-// and the arrays they read into.
+// Helpers of the system dictionary loaders: exact reads from a Qt I/O device,
+// the arrays they read into, and arrays used in place in a buffer.
 //
 // A read counts only when it returns exactly the number of bytes asked for;
 // anything shorter means the file ended early or could not be read.
 #pragma once
 
+#include <QBuffer>
 #include <QIODevice>
 
 #include <cstdint>
@@ -31,6 +32,16 @@ inline bool read_u32(QIODevice *device, uint32_t *value) {
 // for it. A sequential device cannot tell; its reads will fail instead.
 inline bool bytes_remain(QIODevice *device, uint64_t size) {
   return device->isSequential() || size <= static_cast<uint64_t>(device->bytesAvailable());
+}
+
+// The next size bytes of the buffer, in place, and moves past them; null
+// when fewer remain. The pointer lives as long as the buffer's bytes.
+inline const unsigned char *take_in_place(QBuffer *buffer, uint64_t size) {
+  const uint64_t at = static_cast<uint64_t>(buffer->pos());
+  const uint64_t total = static_cast<uint64_t>(buffer->data().size());
+  if (at > total || size > total - at || !buffer->seek(static_cast<qint64>(at + size)))
+    return nullptr;
+  return reinterpret_cast<const unsigned char *>(buffer->data().constData()) + at;
 }
 
 // An uninitialised array of count elements from the plain allocator, freed

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -53,8 +54,12 @@ class DictListTest : public ::testing::Test {
     ASSERT_FALSE(path.isEmpty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(SpellingTrie::instance().load(&file));
-    ASSERT_TRUE(list_.load(&file));
+    // The list keeps its text where it lies in the buffer.
+    bytes_ = file.readAll();
+    QBuffer buffer(&bytes_);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(SpellingTrie::instance().load(&buffer));
+    ASSERT_TRUE(list_.load(&buffer));
   }
 
   std::vector<uint16_t> readings(char16 hanzi, uint16_t half, uint16_t max = 8) {
@@ -64,6 +69,7 @@ class DictListTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  QByteArray bytes_;
   DictList list_;
 };
 
@@ -102,18 +108,19 @@ TEST_F(DictListTest, ReadingsNeedAKnownHanziAndRoomForOneMore) {
 
 TEST_F(DictListTest, PrefixSearchReturnsTheFirstOfAllMatches) {
   const char16 key[] = {kZhong, 0};
-  const char16 *found = list_.find_first_with_prefix(key, 2, list_.compare_n(1));
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found[0], kZhong);
-  EXPECT_EQ(found[-2], 0x4E01) << "the element before is 丁丁, outside the match";
+  const uint32_t found = list_.find_first_with_prefix(key, 2, list_.compare_n(1));
+  ASSERT_NE(found, DictList::kNoPosition);
+  EXPECT_EQ(list_.text_unit(found), kZhong);
+  EXPECT_EQ(list_.text_unit(found - 2), 0x4E01) << "the element before is 丁丁, outside the match";
   int matches = 0;
-  for (const char16 *w = found; w[0] == kZhong; w += 2)
+  for (uint32_t w = found; list_.text_unit(w) == kZhong; w += 2)
     ++matches;
   EXPECT_EQ(matches, 7);
 
   const char16 absent[] = {0x4E03, 0};  // 七 begins no two-hanzi lemma
-  EXPECT_EQ(list_.find_first_with_prefix(absent, 2, list_.compare_n(1)), nullptr);
-  EXPECT_EQ(list_.find_first_with_prefix(key, 3, list_.compare_n(1)), nullptr) << "empty group";
+  EXPECT_EQ(list_.find_first_with_prefix(absent, 2, list_.compare_n(1)), DictList::kNoPosition);
+  EXPECT_EQ(list_.find_first_with_prefix(key, 3, list_.compare_n(1)), DictList::kNoPosition)
+      << "empty group";
 }
 
 TEST_F(DictListTest, LemmaStringNeedsAKnownIdAndRoom) {
