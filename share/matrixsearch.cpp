@@ -406,11 +406,13 @@ void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, uin
     }
     const MatrixRow &lemma_start = matrix_[oldrow];
     for (uint16_t m = 0; m < lemma_start.mtrx_nd_num; ++m) {
-      extend_mtrx_nd(mtrx_nd_pool_ + lemma_start.mtrx_nd_pos + m, ext_items_, ext_num_,
-                     dmi_pool_used_ - added, pos,
-                     static_cast<float>(chain_changes * SpellingExpansion::kChangePenalty));
+      const bool later_may_enter = extend_mtrx_nd(
+          mtrx_nd_pool_ + lemma_start.mtrx_nd_pos + m, ext_items_, ext_num_, dmi_pool_used_ - added,
+          pos, static_cast<float>(chain_changes * SpellingExpansion::kChangePenalty));
       if (0 == *longest_ext)
         *longest_ext = len;
+      if (!later_may_enter)
+        break;
     }
   }
 }
@@ -520,16 +522,18 @@ void MatrixSearch::fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, 
   dmi->changes = changes & 0x3;
 }
 
-uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
-                                      uint16_t dmi_fr, uint16_t res_row, float penalty) {
+bool MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
+                                  uint16_t dmi_fr, uint16_t res_row, float penalty) {
   MV_CHECK(NULL != mtrx_nd);
   MatrixRow &row = matrix_[res_row];
   row.mtrx_nd_fixed = nullptr;
   // Keeping kMaxNodesPerRow slots free guarantees the row never runs past the pool.
   if (mtrx_nd_pool_used_ >= kMtrxNdPoolSize - kMaxNodesPerRow)
-    return 0;
-  if (nullptr != pair_model_)
-    return extend_mtrx_nd_by_pairs(mtrx_nd, lpi_items, lpi_num, dmi_fr, res_row, penalty);
+    return false;
+  if (nullptr != pair_model_) {
+    extend_mtrx_nd_by_pairs(mtrx_nd, lpi_items, lpi_num, dmi_fr, res_row, penalty);
+    return true;
+  }
 
   // At most kMaxNodesPerRow items are used, for the root as for any other
   // node: the items ascend by score, so once that many have been tried, each
@@ -558,9 +562,9 @@ uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_it
     const bool room =
         row.mtrx_nd_num < kMaxNodesPerRow && row.mtrx_nd_pos + row.mtrx_nd_num < kMtrxNdPoolSize;
     // Refused, with the row unchanged: every later item scores no lower and
-    // is refused too.
+    // is refused too. So is every item from a node no better when it is the first.
     if (!passed_one && !room)
-      break;
+      return pos > 0;
     MatrixNode &node = nodes[slot];
     node.id = lpi_items[pos].id;
     node.score = score;
@@ -570,7 +574,7 @@ uint16_t MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_it
     if (row.mtrx_nd_num < kMaxNodesPerRow)
       ++row.mtrx_nd_num;
   }
-  return row.mtrx_nd_num;
+  return true;
 }
 
 bool MatrixSearch::has_full_path() const {

@@ -185,9 +185,12 @@ class MatrixSearch {
   // Keeps ext_items_ to the best items, which are the only ones read; a
   // first step by a half id takes them from, or gives them to, the cache.
   void keep_best_items(uint16_t splid, bool first_step);
-  // penalty is added to the score of every node made.
-  uint16_t extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
-                          uint16_t dmi_fr, uint16_t res_row, float penalty);
+  // penalty is added to the score of every node made. Returns false when no
+  // item can enter the row from a node with no lower score either: the row
+  // refused this node's best item, or the pool is full. The nodes of a row
+  // ascend by score, so extending them stops there.
+  bool extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
+                      uint16_t dmi_fr, uint16_t res_row, float penalty);
   // extend_mtrx_nd with the pair model (pairsearch.cpp): an item costs the
   // pair (node, item) when the model lists it, else its own score plus the
   // node's back-off; user lemmas cost their own scores.
