@@ -68,9 +68,18 @@ class MatrixSearch {
   static constexpr uint32_t kMaxLetters = kMaxRowNum - 1;  // letters decoded at most
   static constexpr uint16_t kMtrxNdPoolSize = 200;
   static constexpr uint16_t kMaxNodesPerRow = 5;
+  // With a pair model a row keeps this many nodes: every node is the context
+  // of each later item, so each node kept costs a pair lookup per item, and
+  // nodes beyond the third decided no sentence of either development set.
+  static constexpr uint16_t kPairRowNodes = 3;
   // With a pair model, the best items of an extension that are tried: a
   // pair may lift an item that its own score puts below the row's.
-  static constexpr uint16_t kPairItemsTried = 8;
+  static constexpr uint16_t kPairItemsTried = 5;
+  // With a pair model, an item whose cost after a node, lowered as far as
+  // the node's context can lower any item, is still this far above the row's
+  // best node is not tried, nor any later item after that node. Gaps of 0
+  // and less began to cost sentences on a development set; this keeps a margin.
+  static constexpr float kPairPruneGap = 2000;
   static constexpr uint16_t kDmiPoolSize = 800;
   static constexpr size_t kMaxLpiItems = 1450;
   static constexpr uint16_t kMaxSpanLen = 7;
@@ -199,10 +208,11 @@ class MatrixSearch {
   // Finds the head words of the items of ext_items_ that
   // extend_mtrx_nd_by_pairs tries, once for all the nodes they extend.
   void find_item_heads();
-  // Puts a node into the row, which stays in ascending score order, unless
-  // the row is full of better nodes or holds the lemma already at no higher
-  // cost; a worse node of the same lemma leaves. With pairs a node is the
-  // context of the next lemma, so two nodes of one lemma would waste a slot.
+  // Puts a node into the row, which stays in ascending score order and holds
+  // at most kPairRowNodes, unless the row is full of better nodes or holds
+  // the lemma already at no higher cost; a worse node of the same lemma
+  // leaves. With pairs a node is the context of the next lemma, so two nodes
+  // of one lemma would waste a slot.
   void insert_recombined(MatrixRow &row, LemmaIdType id, float score, MatrixNode *from,
                          uint16_t dmi_fr, uint16_t res_row);
   // The score of the path that ends at `from`, extended by the item's lemma.

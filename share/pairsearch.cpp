@@ -37,22 +37,24 @@ bool MatrixSearch::use_pair_model(const char *fn_pairs, QString *why) {
   return true;
 }
 
-static_assert(MatrixSearch::kPairItemsTried >= MatrixSearch::kMaxNodesPerRow,
+static_assert(MatrixSearch::kPairItemsTried >= MatrixSearch::kPairRowNodes,
               "the items tried include a row's worth");
+static_assert(MatrixSearch::kPairRowNodes <= MatrixSearch::kMaxNodesPerRow,
+              "a row of the pair path fits the room a row is given");
 
 uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
                                                size_t lpi_num, uint16_t dmi_fr, uint16_t res_row,
                                                float penalty) {
   MatrixRow &row = matrix_[res_row];
   const PairModel::Successors next = pair_model_->after(mtrx_nd->id);
+  const MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
   // The best items by their own score, which ascend: as many as a row holds
   // when the node is no context.
-  const size_t own_num = std::min<size_t>(lpi_num, kMaxNodesPerRow);
+  const size_t own_num = std::min<size_t>(lpi_num, kPairRowNodes);
   if (0 == next.count) {
     for (size_t pos = 0; pos < own_num; ++pos) {
       const float score = extended_score(*mtrx_nd, lpi_items[pos]) + penalty;
-      if (row.mtrx_nd_num == kMaxNodesPerRow &&
-          score >= mtrx_nd_pool_[row.mtrx_nd_pos + row.mtrx_nd_num - 1].score)
+      if (row.mtrx_nd_num == kPairRowNodes && score >= nodes[kPairRowNodes - 1].score)
         break;
       insert_recombined(row, lpi_items[pos].id, score, mtrx_nd, dmi_fr, res_row);
     }
@@ -66,14 +68,17 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
   // for memory once rather than once per item.
   for (size_t pos = 0; pos < tried; ++pos)
     pair_model_->prefetch(next, item_head_hashes_[pos]);
-  // Once a full row's worst node is no worse than an item lowered by the
-  // context's largest lift, neither that item nor any later one can enter.
+  // No item costs less after this node than its own score lowered by the
+  // context's largest lift; later items cost no less than earlier ones.
   const auto lowest = static_cast<float>(pair_model_->lowest_adjustment(next));
   for (size_t pos = 0; pos < tried; ++pos) {
     const LpiItem &item = lpi_items[pos];
     const float own = extended_score(*mtrx_nd, item) + penalty;
-    if (row.mtrx_nd_num == kMaxNodesPerRow &&
-        own + lowest >= mtrx_nd_pool_[row.mtrx_nd_pos + kMaxNodesPerRow - 1].score)
+    const float least = own + lowest;
+    // Past the gap from the row's best node, or unable to enter a full row.
+    if (row.mtrx_nd_num > 0 &&
+        (least - kPairPruneGap > nodes[0].score ||
+         (row.mtrx_nd_num == kPairRowNodes && least >= nodes[kPairRowNodes - 1].score)))
       break;
     const bool system = item.id <= kSysDictIdEnd;
     int32_t adjustment = 0;
@@ -85,8 +90,7 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
     }
     const float score = own + adjustment;
     // Most items meet a full row of better nodes: refused without the call.
-    if (row.mtrx_nd_num == kMaxNodesPerRow &&
-        mtrx_nd_pool_[row.mtrx_nd_pos + kMaxNodesPerRow - 1].score <= score)
+    if (row.mtrx_nd_num == kPairRowNodes && nodes[kPairRowNodes - 1].score <= score)
       continue;
     insert_recombined(row, item.id, score, mtrx_nd, dmi_fr, res_row);
   }
@@ -107,7 +111,7 @@ void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score
   uint16_t num = row.mtrx_nd_num;
   // Refused by a full row of better nodes, which holds any node of the same
   // lemma at a cost no higher.
-  if (num == kMaxNodesPerRow && nodes[num - 1].score <= score)
+  if (num == kPairRowNodes && nodes[num - 1].score <= score)
     return;
   for (uint16_t k = 0; k < num; ++k) {
     if (nodes[k].id != id)
@@ -119,7 +123,7 @@ void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score
     break;
   }
   // A full row drops its worst node; an equal score goes after.
-  uint16_t slot = num < kMaxNodesPerRow ? num : num - 1;
+  uint16_t slot = num < kPairRowNodes ? num : num - 1;
   while (slot > 0 && nodes[slot - 1].score > score) {
     nodes[slot] = nodes[slot - 1];
     --slot;
@@ -130,7 +134,7 @@ void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score
   node.from = from;
   node.dmi_fr = dmi_fr;
   node.step = res_row;
-  row.mtrx_nd_num = num < kMaxNodesPerRow ? num + 1 : num;
+  row.mtrx_nd_num = num < kPairRowNodes ? num + 1 : num;
 }
 
 }  // namespace ime_pinyin
