@@ -11,6 +11,7 @@
 
 #include "learning.h"
 #include "morvane.h"
+#include "prediction.h"
 
 namespace Morvane {
 namespace internal {
@@ -65,7 +66,7 @@ class Composition {
   // After a commit, until letters are set: the page holds predictions.
   bool predicting_ = false;
   QString history_;
-  QStringList predictions_;
+  Predictions predictions_;
 };
 
 // The one composition of the process.

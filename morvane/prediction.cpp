@@ -2,12 +2,10 @@
 #include "prediction.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "atomdictbase.h"
 #include "decoderfront.h"
-#include "dictdef.h"
 #include "userdict.h"
 #include "utf16text.h"
 
@@ -20,61 +18,17 @@ using ime_pinyin::char16;
 // Items asked of one dictionary for one length of history.
 constexpr size_t kItemsPerLookup = 100;
 
-// The list of predictions as it grows: each text once, found again by a
-// table over the hashes of the texts held rather than by comparing it with
-// every one of them.
-class PredictionList {
- public:
-  explicit PredictionList(QStringList *texts) : texts_(texts) {
-    std::fill(std::begin(slots_), std::end(slots_), 0);
-  }
-
-  bool full() const { return texts_->size() >= kMaxPredictions; }
-
-  // Appends the text of the units, as QString::fromUtf16 reads them, unless
-  // it is empty or held already.
-  void add(const char16 *units, int length) {
-    // Only a text that begins with a byte order mark reads otherwise.
-    QString read;
-    if (length > 0 && (units[0] == 0xFEFF || units[0] == 0xFFFE)) {
-      assign_utf16(units, length, &read);
-      units = read.utf16();
-      length = read.size();
-    }
-    if (length == 0)
-      return;
-    size_t slot = hash(units, length) & (kSlots - 1);
-    for (; slots_[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
-      const QString &held = texts_->at(slots_[slot] - 1);
-      if (held.size() == length &&
-          std::memcmp(held.utf16(), units, sizeof(char16) * static_cast<size_t>(length)) == 0)
-        return;
-    }
-    texts_->append(QString(reinterpret_cast<const QChar *>(units), length));
-    slots_[slot] = static_cast<uint8_t>(texts_->size());
-  }
-
- private:
-  // Twice the most texts held at least, so a free slot ends every probe.
-  static constexpr size_t kSlots = 128;
-  static_assert(kSlots >= 2 * kMaxPredictions && kMaxPredictions < 256,
-                "the table stays at most half full and its entries fit a byte");
-
-  static size_t hash(const char16 *units, int length) {
-    uint32_t h = 2166136261u;
-    for (int k = 0; k < length; ++k)
-      h = (h ^ units[k]) * 16777619u;
-    return h ^ (h >> 15);
-  }
-
-  QStringList *texts_;
-  uint8_t slots_[kSlots];  // index + 1 of a held text; 0 for a free slot
-};
+size_t hash_units(const char16 *units, int length) {
+  uint32_t h = 2166136261u;
+  for (int k = 0; k < length; ++k)
+    h = (h ^ units[k]) * 16777619u;
+  return h ^ (h >> 15);
+}
 
 // Appends the following texts of dict's predictions for the last h units of
 // history, by ascending score, of equal scores in the dictionary's order.
 void append_predictions(ime_pinyin::AtomDictBase *dict, const QString &history, int h,
-                        PredictionList *list) {
+                        Predictions *list) {
   if (dict == nullptr || list->full())
     return;
   const QString tail = history.right(h);
@@ -100,9 +54,58 @@ void append_predictions(ime_pinyin::AtomDictBase *dict, const QString &history, 
 
 }  // namespace
 
-QStringList predict_following(const QString &history) {
+QString Predictions::at(int k) const {
+  const int begin = begin_of(k);
+  return QString(reinterpret_cast<const QChar *>(units_.data() + begin), ends_[k] - begin);
+}
+
+QStringList Predictions::mid(int first, int count) const {
   QStringList texts;
-  PredictionList list(&texts);
+  const int end = std::min(size(), first + count);
+  texts.reserve(std::max(0, end - first));
+  for (int k = std::max(0, first); k < end; ++k)
+    texts.append(at(k));
+  return texts;
+}
+
+void Predictions::clear() {
+  units_.clear();
+  ends_.clear();
+  std::fill(std::begin(slots_), std::end(slots_), 0);
+}
+
+void Predictions::add(const char16 *units, int length) {
+  if (full())
+    return;
+  // Only a text that begins with a byte order mark reads otherwise.
+  QString read;
+  if (length > 0 && (units[0] == 0xFEFF || units[0] == 0xFFFE)) {
+    assign_utf16(units, length, &read);
+    units = read.utf16();
+    length = read.size();
+  }
+  if (length == 0)
+    return;
+  size_t slot = hash_units(units, length) & (kSlots - 1);
+  for (; slots_[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
+    const int k = slots_[slot] - 1;
+    const int begin = begin_of(k);
+    if (ends_[k] - begin == length &&
+        std::memcmp(units_.data() + begin, units, sizeof(char16) * static_cast<size_t>(length)) ==
+            0)
+      return;
+  }
+  if (units_.empty()) {
+    units_.reserve(kMaxPredictions * ime_pinyin::kMaxPredictSize);
+    ends_.reserve(kMaxPredictions);
+  }
+  units_.insert(units_.end(), units, units + length);
+  ends_.push_back(static_cast<uint16_t>(units_.size()));
+  slots_[slot] = static_cast<uint8_t>(ends_.size());
+}
+
+Predictions predict_following(const QString &history) {
+  Predictions list;
   const int longest = std::min<int>(history.size(), ime_pinyin::kMaxPredictSize);
   ime_pinyin::AtomDictBase *dicts[] = {ime_pinyin::decoder_user_dict(),
                                        ime_pinyin::decoder_system_dict()};
@@ -110,7 +113,7 @@ QStringList predict_following(const QString &history) {
     for (int h = longest; h >= 1; --h)
       append_predictions(dict, history, h, &list);
   }
-  return texts;
+  return list;
 }
 
 }  // namespace internal

@@ -6,14 +6,50 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
+#include "dictdef.h"
+
 namespace Morvane {
 namespace internal {
 
+constexpr int kMaxPredictions = 60;
+
+// A list of predicted texts, each once, at most kMaxPredictions. The texts
+// are kept as the dictionaries' units, so that only those a page shows
+// become QStrings; a text already listed is found by a table of hashes.
+class Predictions {
+ public:
+  Predictions() { clear(); }
+
+  int size() const { return static_cast<int>(ends_.size()); }
+  bool full() const { return size() >= kMaxPredictions; }
+  // Text k, 0 <= k < size().
+  QString at(int k) const;
+  // Texts first to first + count - 1, of those that exist.
+  QStringList mid(int first, int count) const;
+  void clear();
+  // Appends the text of the units, as QString::fromUtf16 reads them, unless
+  // the list is full or the text is empty or listed already.
+  void add(const ime_pinyin::char16 *units, int length);
+
+ private:
+  // Twice the most texts at least, so a free slot ends every probe.
+  static constexpr size_t kSlots = 128;
+  static_assert(kSlots >= 2 * kMaxPredictions && kMaxPredictions < 256,
+                "the table stays at most half full and its entries fit a byte");
+
+  int begin_of(int k) const { return k == 0 ? 0 : ends_[k - 1]; }
+
+  std::vector<ime_pinyin::char16> units_;
+  std::vector<uint16_t> ends_;  // where text k ends in units_
+  uint8_t slots_[kSlots];       // index + 1 of a listed text; 0 for a free slot
+};
+
 // User words first, then system words; longer matches of the text's end
 // before shorter ones, each by score; every text once, at most kMaxPredictions.
-QStringList predict_following(const QString &history);
-
-constexpr int kMaxPredictions = 60;
+Predictions predict_following(const QString &history);
 
 }  // namespace internal
 }  // namespace Morvane
