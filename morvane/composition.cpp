@@ -198,12 +198,9 @@ bool Composition::pick(qint32 index, const PageRequest &page, CompositionOutArg 
     *message = QStringLiteral("no candidates to pick: search letters first");
     return false;
   }
-  SearchOutArg list;
-  run_pinyin_search(search_request(open_, PageRequest()), list);
-  if (index < 0 || static_cast<quint32>(index) >= list.totalCandsSize) {
-    *message = QStringLiteral("candidate %1 out of range: %2 candidates")
-                   .arg(index)
-                   .arg(list.totalCandsSize);
+  const quint32 total = search_unless_held(search_request(open_, PageRequest()));
+  if (index < 0 || static_cast<quint32>(index) >= total) {
+    *message = QStringLiteral("candidate %1 out of range: %2 candidates").arg(index).arg(total);
     return false;
   }
   const CommitPart part = part_of_candidate(index, open_);
@@ -263,10 +260,8 @@ bool Composition::commit(const PageRequest &page, CompositionOutArg *out, QStrin
   // the decoder did not take; letters that convert to nothing stay letters.
   QString rest = open_;
   while (!rest.isEmpty()) {
-    SearchOutArg list;
-    run_pinyin_search(search_request(rest, PageRequest()), list);
     CommitPart part;
-    if (list.totalCandsSize > 0)
+    if (search_unless_held(search_request(rest, PageRequest())) > 0)
       part = part_of_candidate(0, rest);
     if (part.letters.isEmpty()) {
       part = CommitPart();

@@ -9,7 +9,35 @@ namespace ime_pinyin {
 
 MatrixSearch *g_decoder = nullptr;
 
+namespace {
+
+uint64_t g_state_serial = 0;
+
+}  // namespace
+
+uint64_t decoder_state_serial() {
+  return g_state_serial;
+}
+
+void decoder_dict_snapshots(DictSnapshot *snapshots) {
+  for (size_t d = 0; d < kDictNum; ++d) {
+    const AtomDictBase *dict = g_decoder != nullptr ? g_decoder->dictionary(d) : nullptr;
+    if (dict != nullptr)
+      snapshots[d] = dict->snapshot();
+  }
+}
+
+bool decoder_dicts_unchanged_since(const DictSnapshot *snapshots) {
+  for (size_t d = 0; d < kDictNum; ++d) {
+    const AtomDictBase *dict = g_decoder != nullptr ? g_decoder->dictionary(d) : nullptr;
+    if (dict != nullptr && !dict->unchanged_since(snapshots[d]))
+      return false;
+  }
+  return true;
+}
+
 bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict) {
+  ++g_state_serial;
   // The old decoder is not closed: whatever it held is dropped unflushed.
   delete g_decoder;
   g_decoder = new MatrixSearch();
@@ -21,10 +49,12 @@ bool decoder_use_pair_model(const char *fn_pairs, QString *why) {
     *why = QStringLiteral("the engine is not open");
     return false;
   }
+  ++g_state_serial;
   return g_decoder->use_pair_model(fn_pairs, why);
 }
 
 void decoder_close() {
+  ++g_state_serial;
   if (g_decoder != nullptr) {
     g_decoder->close();
     delete g_decoder;
@@ -43,10 +73,12 @@ uint32_t decoder_letter_capacity() {
 }
 
 bool decoder_reset_search() {
+  ++g_state_serial;
   return g_decoder != nullptr && g_decoder->reset_search();
 }
 
 uint32_t decoder_search(const char *py, uint32_t py_len) {
+  ++g_state_serial;
   if (g_decoder == nullptr)
     return 0;
   g_decoder->search(py, py_len);
@@ -78,6 +110,7 @@ char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_l
 }
 
 bool decoder_set_spelling_options(uint32_t options) {
+  ++g_state_serial;
   return g_decoder != nullptr && g_decoder->set_spelling_options(options);
 }
 

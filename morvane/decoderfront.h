@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <string>
 
+#include "atomdictbase.h"
 #include "dictdef.h"
+#include "dictpair.h"
 
 namespace ime_pinyin {
 
@@ -24,6 +26,15 @@ class UserDict;
 
 // The process-wide decoder, null until decoder_open; owned by this front.
 extern MatrixSearch *g_decoder;
+
+// Grows with every entry point that changes what the decoder holds: open,
+// close, the pair model, a reset, a search and the spelling options. While it
+// stays the same, the decoder holds what the last of them left.
+uint64_t decoder_state_serial();
+// What each dictionary holds now ([kUserDict] left as it is without one),
+// and whether they still hold it.
+void decoder_dict_snapshots(DictSnapshot *snapshots);
+bool decoder_dicts_unchanged_since(const DictSnapshot *snapshots);
 
 // Replaces any decoder (destroyed without closing) with a new one and opens
 // it over the two files (zero-terminated UTF-8 paths). True when it is ready;

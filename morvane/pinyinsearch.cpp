@@ -24,6 +24,20 @@ constexpr qint32 kDefaultMaxHanziLen = 40;
 // Units of a candidate text the decoder may write, terminator included.
 constexpr uint32_t kCandidateBufLen = 40;
 
+// The last search that run_pinyin_search decoded: its request, its
+// candidate count, and the decoder and dictionaries just after it.
+struct HeldSearch {
+  bool valid = false;
+  uint64_t serial = 0;
+  QString letters;
+  qint32 max_spelling_len = 0;
+  qint32 max_hanzi_len = 0;
+  quint32 total = 0;
+  ime_pinyin::DictSnapshot dicts[ime_pinyin::kDictNum] = {};
+};
+
+HeldSearch g_held;
+
 }  // namespace
 
 void fetch_candidate_into(int i, QString *text) {
@@ -51,6 +65,7 @@ quint32 decoded_length() {
 }
 
 void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringList storage) {
+  g_held.valid = false;
   ime_pinyin::decoder_set_max_lengths(
       inArg.maxSpellingLen == 0 ? kDefaultMaxSpellingLen : inArg.maxSpellingLen,
       inArg.maxHanziLen == 0 ? kDefaultMaxHanziLen : inArg.maxHanziLen);
@@ -82,6 +97,14 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringLi
           static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(letters.size()) - 1, failing)));
     }
   }
+
+  g_held.serial = ime_pinyin::decoder_state_serial();
+  g_held.letters = inArg.spelling;
+  g_held.max_spelling_len = inArg.maxSpellingLen;
+  g_held.max_hanzi_len = inArg.maxHanziLen;
+  g_held.total = outArg.totalCandsSize;
+  ime_pinyin::decoder_dict_snapshots(g_held.dicts);
+  g_held.valid = true;
 
   uint32_t decoded_len = 0;
   outArg.imeSpelling = QString::fromLatin1(ime_pinyin::decoder_decoded_letters(&decoded_len));
@@ -115,6 +138,17 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringLi
       text.remove(0, static_cast<int>(fixed_len));
   }
   outArg.candidates = std::move(storage);
+}
+
+quint32 search_unless_held(const SearchInArg &inArg) {
+  if (g_held.valid && g_held.serial == ime_pinyin::decoder_state_serial() &&
+      g_held.letters == inArg.spelling && g_held.max_spelling_len == inArg.maxSpellingLen &&
+      g_held.max_hanzi_len == inArg.maxHanziLen &&
+      ime_pinyin::decoder_dicts_unchanged_since(g_held.dicts))
+    return g_held.total;
+  SearchOutArg list;
+  run_pinyin_search(inArg, list);
+  return list.totalCandsSize;
 }
 
 }  // namespace internal

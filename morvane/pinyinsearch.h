@@ -60,5 +60,12 @@ quint32 decoded_length();
 void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg,
                        QStringList storage = QStringList());
 
+// The candidate count of the request's letters, for a caller that reads the
+// candidates from the decoder: when the decoder holds the last search of
+// run_pinyin_search, made of the same letters and lengths, and nothing
+// changed since (no call that changes what the decoder holds, the same
+// dictionaries), that search's count; otherwise a new search's.
+quint32 search_unless_held(const SearchInArg &inArg);
+
 }  // namespace internal
 }  // namespace Morvane

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -322,6 +323,60 @@ TEST_F(LearningTest, PredictionsOfAGivenText) {
   type("zhong");
   EXPECT_FALSE(Morvane::GetPredictions(in, out, err));
   EXPECT_EQ(err.getMsg().toStdString(), "no predictions while letters are open");
+}
+
+// A pick reads the list of its letters as it is when it is made: another
+// search of the host or new spelling options between the key and the pick
+// leave the pick its own letters' candidate (中 of zhongguoren; 种 of
+// zongguoren, read with the fuzzy pair z=zh).
+TEST_F(LearningTest, APickAfterAnotherCallPicksFromItsOwnLettersAsTheyReadNow) {
+  Morvane::SpellingOptions fuzzy;
+  fuzzy.fuzzy = QStringList{QStringLiteral("z=zh")};
+  Error err;
+  ASSERT_TRUE(Morvane::SetSpellingOptions(fuzzy, err)) << err.getMsg().toStdString();
+  const qint32 fuzzy_index = type("zongguoren").page.candidates.indexOf(QStringLiteral("种"));
+  ASSERT_GT(fuzzy_index, 0);
+  ASSERT_TRUE(Morvane::SetSpellingOptions(Morvane::SpellingOptions(), err));
+  const qint32 plain_index = type("zhongguoren").page.candidates.indexOf(QStringLiteral("中"));
+  ASSERT_GT(plain_index, 0);
+
+  struct Case {
+    const char *name;
+    const char *letters;
+    qint32 index;
+    const char *text;
+    std::function<void()> between;
+  };
+  const Case cases[] = {
+      {"another search", "zhongguoren", plain_index, "中",
+       [] {
+         Morvane::SearchInArg in;
+         in.imeType = 1;
+         in.pageCandsSize = 10;
+         in.spelling = QStringLiteral("renmin");
+         Morvane::SearchOutArg out;
+         Error search_err;
+         ASSERT_TRUE(Morvane::SearchByPinyin(in, out, search_err));
+       }},
+      {"new options", "zongguoren", fuzzy_index, "种",
+       [&fuzzy] {
+         Error options_err;
+         ASSERT_TRUE(Morvane::SetSpellingOptions(fuzzy, options_err));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Morvane::SetSpellingOptions(Morvane::SpellingOptions(), err));
+    type(c.letters);
+    c.between();
+    ComposeInArg in = request();
+    in.candIndex = c.index;
+    CompositionOutArg out;
+    ASSERT_TRUE(Morvane::PickCandidate(in, out, err)) << err.getMsg().toStdString();
+    EXPECT_EQ(out.fixedText.toStdString(), c.text);
+    EXPECT_EQ(out.typedSpelling.toStdString(), c.letters);
+    ASSERT_TRUE(Morvane::CancelComposition(in, out, err));
+  }
 }
 
 // Seventy lemmas 国 + one hanzi of equal count, whose texts follow 国 in
