@@ -99,25 +99,27 @@ DictTrie::SonRange DictTrie::sons_in_range(const Nodes &nodes, uint32_t pos, uin
   const uint32_t first = son_1st_off_at(nodes, pos);
   check_son_offset(first, nodes);
   // Sons ascend strictly by spelling id (the loader checks it): a binary
-  // search finds the first in the range, and the range's sons follow it.
+  // search finds the first in the range, and the range's sons follow it,
+  // at most one for each id of the range.
   const uint32_t last = first + son_num;
   const uint32_t begin = first_son_from(first, last, id_start);
-  return {begin, first_son_from(begin, last, id_end)};
+  return {begin, first_son_from(begin, std::min(last, begin + (id_end - id_start)), id_end)};
 }
 
 uint32_t DictTrie::first_son_from(uint32_t begin, uint32_t end, uint32_t id) const {
   const DeepNodes nodes = nodes_ge1_;  // held in a register through the loop
+  if (begin == end)
+    return end;
+  // Halves the range without a branch on the comparison, which no
+  // predictor can guess: base is always below the answer or at it.
+  uint32_t base = begin;
   uint32_t count = end - begin;
-  while (count > 0) {
+  while (count > 1) {
     const uint32_t half = count / 2;
-    if (spl_idx_at(nodes, begin + half) < id) {
-      begin += half + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
+    base = spl_idx_at(nodes, base + half - 1) < id ? base + half : base;
+    count -= half;
   }
-  return begin;
+  return base + (spl_idx_at(nodes, base) < id ? 1 : 0);
 }
 
 template <typename Nodes>
