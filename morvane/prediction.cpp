@@ -56,7 +56,7 @@ void append_predictions(ime_pinyin::AtomDictBase *dict, const QString &history, 
 
 QString Predictions::at(int k) const {
   const int begin = begin_of(k);
-  return QString(reinterpret_cast<const QChar *>(units_.data() + begin), ends_[k] - begin);
+  return QString(reinterpret_cast<const QChar *>(units_ + begin), ends_[k] - begin);
 }
 
 QStringList Predictions::mid(int first, int count) const {
@@ -69,8 +69,7 @@ QStringList Predictions::mid(int first, int count) const {
 }
 
 void Predictions::clear() {
-  units_.clear();
-  ends_.clear();
+  size_ = 0;
   std::fill(std::begin(slots_), std::end(slots_), 0);
 }
 
@@ -91,17 +90,14 @@ void Predictions::add(const char16 *units, int length) {
     const int k = slots_[slot] - 1;
     const int begin = begin_of(k);
     if (ends_[k] - begin == length &&
-        std::memcmp(units_.data() + begin, units, sizeof(char16) * static_cast<size_t>(length)) ==
-            0)
+        std::memcmp(units_ + begin, units, sizeof(char16) * static_cast<size_t>(length)) == 0)
       return;
   }
-  if (units_.empty()) {
-    units_.reserve(kMaxPredictions * ime_pinyin::kMaxPredictSize);
-    ends_.reserve(kMaxPredictions);
-  }
-  units_.insert(units_.end(), units, units + length);
-  ends_.push_back(static_cast<uint16_t>(units_.size()));
-  slots_[slot] = static_cast<uint8_t>(ends_.size());
+  // A text has at most kMaxPredictSize units, so the list has room for it.
+  const int begin = begin_of(size_);
+  std::copy(units, units + length, units_ + begin);
+  ends_[size_++] = static_cast<uint16_t>(begin + length);
+  slots_[slot] = static_cast<uint8_t>(size_);
 }
 
 Predictions predict_following(const QString &history) {

@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <vector>
 
 #include "dictdef.h"
 
@@ -23,15 +22,16 @@ class Predictions {
  public:
   Predictions() { clear(); }
 
-  int size() const { return static_cast<int>(ends_.size()); }
+  int size() const { return size_; }
   bool full() const { return size() >= kMaxPredictions; }
   // Text k, 0 <= k < size().
   QString at(int k) const;
   // Texts first to first + count - 1, of those that exist.
   QStringList mid(int first, int count) const;
   void clear();
-  // Appends the text of the units, as QString::fromUtf16 reads them, unless
-  // the list is full or the text is empty or listed already.
+  // Appends the text of the units (at most kMaxPredictSize), as
+  // QString::fromUtf16 reads them, unless the list is full or the text is
+  // empty or listed already.
   void add(const ime_pinyin::char16 *units, int length);
 
  private:
@@ -42,9 +42,10 @@ class Predictions {
 
   int begin_of(int k) const { return k == 0 ? 0 : ends_[k - 1]; }
 
-  std::vector<ime_pinyin::char16> units_;
-  std::vector<uint16_t> ends_;  // where text k ends in units_
-  uint8_t slots_[kSlots];       // index + 1 of a listed text; 0 for a free slot
+  int size_ = 0;
+  ime_pinyin::char16 units_[kMaxPredictions * ime_pinyin::kMaxPredictSize];
+  uint16_t ends_[kMaxPredictions];  // where text k ends in units_
+  uint8_t slots_[kSlots];           // index + 1 of a listed text; 0 for a free slot
 };
 
 // User words first, then system words; longer matches of the text's end
