@@ -105,8 +105,10 @@ uint32_t decoder_fixed_length() {
   return g_decoder != nullptr ? g_decoder->fixed_length() : 0;
 }
 
-char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len) {
-  return g_decoder != nullptr ? g_decoder->get_candidate(cand_id, cand_str, max_len) : nullptr;
+char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
+                              uint16_t *length) {
+  return g_decoder != nullptr ? g_decoder->get_candidate(cand_id, cand_str, max_len, length)
+                              : nullptr;
 }
 
 bool decoder_set_spelling_options(uint32_t options) {

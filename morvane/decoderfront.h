@@ -65,8 +65,10 @@ std::string decoder_user_dict_report();
 // Why the last decoder_open could not open the system dictionary file, when
 // it says; empty otherwise.
 std::string decoder_system_dict_report();
-// Writes candidate cand_id, zero-terminated, into cand_str of max_len units.
-char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
+// Writes candidate cand_id, zero-terminated, into cand_str of max_len units,
+// and its length to *length when given.
+char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
+                              uint16_t *length = nullptr);
 // Sets the spelling options (SpellingOption bits) of a ready decoder; false
 // and nothing changed when there is none.
 bool decoder_set_spelling_options(uint32_t options);

@@ -41,16 +41,16 @@ HeldSearch g_held;
 }  // namespace
 
 void fetch_candidate_into(int i, QString *text) {
-  ime_pinyin::char16 buffer[kCandidateBufLen + 1] = {};
-  if (ime_pinyin::decoder_get_candidate(static_cast<uint32_t>(i), buffer, kCandidateBufLen) ==
-      nullptr) {
+  ime_pinyin::char16 buffer[kCandidateBufLen];
+  uint16_t length = 0;
+  if (ime_pinyin::decoder_get_candidate(static_cast<uint32_t>(i), buffer, kCandidateBufLen,
+                                        &length) == nullptr) {
     *text = QString();
     return;
   }
-  // Bounds the text even if the decoder wrote no terminator.
-  buffer[kCandidateBufLen] = 0;
-  const int length = static_cast<int>(std::find(buffer, buffer + kCandidateBufLen, 0) - buffer);
-  assign_utf16(buffer, length, text);
+  // The text ends at its first zero unit, if one comes before its length.
+  const auto end = std::find(buffer, buffer + std::min<uint32_t>(length, kCandidateBufLen), 0);
+  assign_utf16(buffer, static_cast<int>(end - buffer), text);
 }
 
 QString fetch_candidate(int i) {

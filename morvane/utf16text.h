@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "dictdef.h"
 
 namespace Morvane {
@@ -14,10 +16,12 @@ namespace internal {
 // they are, except that a leading byte order mark is read as one. The
 // buffer of *text is reused when it has room and is not shared.
 inline void assign_utf16(const ime_pinyin::char16 *units, int length, QString *text) {
-  if (length == 0 || units[0] == 0xFEFF || units[0] == 0xFFFE)
+  if (length == 0 || units[0] == 0xFEFF || units[0] == 0xFFFE) {
     *text = QString::fromUtf16(units, length);
-  else
-    text->setUnicode(reinterpret_cast<const QChar *>(units), length);
+    return;
+  }
+  text->resize(length);
+  std::copy(units, units + length, reinterpret_cast<ime_pinyin::char16 *>(text->data()));
 }
 
 }  // namespace internal

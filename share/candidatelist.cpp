@@ -29,8 +29,8 @@ bool is_single_hanzi(const char16 *text, char16 hanzi) {
   return nullptr != text && text[0] == hanzi && 0 == text[1];
 }
 
-// Candidates ordered at least at the first read, a page and more.
-constexpr uint32_t kMinOrderedItems = 16;
+// Candidates ordered at least at the first read: a page of ten.
+constexpr uint32_t kMinOrderedItems = 10;
 
 constexpr uint16_t kTextBufLen = kMaxLemmaLen + 1;
 
@@ -111,6 +111,15 @@ const LpiItem &CandidateList::item(uint32_t index) {
 
 uint16_t CandidateList::text(const DictPair &dicts, uint32_t index, char16 *buf, uint32_t max_len) {
   const LpiItem &lemma = item(index);
+  // A buffer with room for any lemma takes the text straight; the lookup is
+  // bounded as for the buffer of the lemma's length below.
+  if (max_len >= kTextBufLen && lemma.lma_len > 1)
+    return dicts.lemma_text(lemma.id, buf, kTextBufLen);
+  if (max_len >= kTextBufLen && lemma.lma_len == 1) {
+    buf[0] = lemma.hanzi;
+    buf[1] = 0;
+    return 1;
+  }
   // A one-hanzi item carries its hanzi since its de-duplication.
   char16 text[kTextBufLen] = {lemma.hanzi};
   uint16_t text_len = lemma.lma_len;

@@ -706,14 +706,18 @@ uint32_t MatrixSearch::candidate_count() {
   return candidates_.size() + 1;
 }
 
-char16 *MatrixSearch::get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len) {
+char16 *MatrixSearch::get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
+                                    uint16_t *length) {
   if (!ready_ || 0 == decoded_len_ || nullptr == cand_str)
     return nullptr;
   if (0 == cand_id || 0 == candidates_.size())
-    return build_sentence(cand_str, max_len, nullptr);
+    return build_sentence(cand_str, max_len, length);
   if (cand_id > candidates_.size())
     return nullptr;
-  return 0 != candidates_.text(dicts_, cand_id - 1, cand_str, max_len) ? cand_str : nullptr;
+  const uint16_t text_len = candidates_.text(dicts_, cand_id - 1, cand_str, max_len);
+  if (nullptr != length)
+    *length = text_len;
+  return 0 != text_len ? cand_str : nullptr;
 }
 
 uint32_t MatrixSearch::fixed_length() {

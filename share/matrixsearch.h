@@ -121,8 +121,10 @@ class MatrixSearch {
 
   // The sentence plus the lemma candidates; 0 when no path covers the input.
   uint32_t candidate_count();
-  // Writes candidate cand_id, zero-terminated; null when it does not fit max_len units.
-  char16 *get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len);
+  // Writes candidate cand_id, zero-terminated, and its length to *length
+  // when given; null when it does not fit max_len units.
+  char16 *get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
+                        uint16_t *length = nullptr);
   uint32_t fixed_length();
   // The letter buffer (the decoded letters, maybe followed by undecoded ones).
   const char *decoded_letters(uint32_t *decoded_len);
