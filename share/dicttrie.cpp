@@ -67,8 +67,9 @@ uint64_t DictTrie::fingerprint() const {
                     sizeof(char16) * dict_list_->len_start_pos()[kMaxLemmaLen], ids);
 }
 
-void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len,
-                           LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) const {
+// Inline in every lookup: it runs for each node whose lemmas a step takes.
+inline void DictTrie::fill_lemmas(uint32_t homo_1st_off, uint32_t homo_num, uint16_t lma_len,
+                                  LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) const {
   const UnigramTable &scores = UnigramTable::instance();
   const size_t filled = *lpi_num;
   const size_t fill_num = filled < lpi_max ? std::min<size_t>(homo_num, lpi_max - filled) : 0;

@@ -9,12 +9,10 @@ namespace ime_pinyin {
 
 LpiCache *LpiCache::instance_ = NULL;
 
-LpiCache &LpiCache::instance() {
+LpiCache &LpiCache::create() {
   // Never destroyed: the cache lives until the process ends.
-  if (NULL == instance_) {
-    instance_ = new (std::nothrow) LpiCache();
-    MV_CHECK(NULL != instance_);
-  }
+  instance_ = new (std::nothrow) LpiCache();
+  MV_CHECK(NULL != instance_);
   return *instance_;
 }
 
@@ -24,10 +22,6 @@ LpiCache::LpiCache() {
   lpi_cache_len_ = new (std::nothrow) uint16_t[kLpiCacheIds];
   MV_CHECK(NULL != lpi_cache_len_);
   clear();
-}
-
-bool LpiCache::is_cached(uint16_t splid) const {
-  return splid < kLpiCacheIds && lpi_cache_len_[splid] != 0;
 }
 
 size_t LpiCache::put(uint16_t splid, const LpiItem *items, size_t count) {

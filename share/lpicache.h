@@ -24,12 +24,14 @@ class LpiCache {
   static constexpr size_t kLpiCacheItems = 16;
 
   // The one cache of the process, created empty on the first call.
-  static LpiCache &instance();
+  static LpiCache &instance() { return nullptr != instance_ ? *instance_ : create(); }
 
   LpiCache(const LpiCache &) = delete;
   LpiCache &operator=(const LpiCache &) = delete;
 
-  bool is_cached(uint16_t splid) const;
+  bool is_cached(uint16_t splid) const {
+    return splid < kLpiCacheIds && lpi_cache_len_[splid] != 0;
+  }
   // Stores the first min(count, kLpiCacheItems) items for splid, replacing
   // what it held.
   size_t put(uint16_t splid, const LpiItem *items, size_t count);
@@ -43,6 +45,8 @@ class LpiCache {
 
  private:
   LpiCache();
+  // Makes the one cache, on the first call of instance.
+  static LpiCache &create();
 
   static LpiCache *instance_;    // the one cache, never destroyed
   LpiItem *lpi_cache_;           // owned: kLpiCacheIds * kLpiCacheItems items

@@ -11,12 +11,6 @@
 
 namespace ime_pinyin {
 
-UnigramTable &UnigramTable::instance() {
-  // Never destroyed: the table lives until the process ends.
-  static UnigramTable *const table = new UnigramTable();
-  return *table;
-}
-
 bool UnigramTable::load(QIODevice *device) {
   if (device == nullptr)
     return false;

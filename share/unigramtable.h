@@ -24,7 +24,12 @@ class UnigramTable {
   static constexpr uint32_t kScoreCodeCount = 256;
 
   // The one table of the process, created empty on the first call.
-  static UnigramTable &instance();
+  static UnigramTable &instance() {
+    // Never destroyed: the table lives until the process ends. Inline, as
+    // the lookups ask for it for every node whose lemmas they fill.
+    static UnigramTable *const table = new UnigramTable();
+    return *table;
+  }
 
   UnigramTable(const UnigramTable &) = delete;
   UnigramTable &operator=(const UnigramTable &) = delete;
