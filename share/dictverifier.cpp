@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dictverifier.h"
 
+#include "tiledtriecheck.h"
+
 namespace ime_pinyin {
 
 namespace {
@@ -34,13 +36,19 @@ DictVerifier::DictVerifier(const DictSections &image, LemmaIdType start_id, Lemm
       failure_(failure),
       start_ids_(image.list->len_start_id()),
       max_splid_(kFullSplIdStart + image.first_level_num - 2),
-      run_breaks_(image.lemma_num),
-      levels_(image.deep_num, Level{0}) {}
+      run_breaks_(0) {}
 
 bool DictVerifier::verify() {
-  if (!check_id_ranges() || !check_score_table() || !check_first_level())
+  if (!check_id_ranges() || !check_score_table() || !check_first_level_order())
     return false;
-  return check_deep_nodes();
+  // A trie laid out as the builder lays it out passes one sequential pass;
+  // any other, damaged or laid out otherwise, gets the full check, which
+  // names the first invariant that fails.
+  if (TiledTrieCheck(image_, max_splid_).holds())
+    return true;
+  run_breaks_ = PositionSet(image_.lemma_num);
+  levels_.assign(image_.deep_num, Level{0});
+  return check_first_level_links() && check_deep_nodes();
 }
 
 uint64_t DictVerifier::offset_of(NodeRef node) const {
@@ -124,7 +132,7 @@ void DictVerifier::mark_run_breaks() {
   }
 }
 
-bool DictVerifier::check_first_level() {
+bool DictVerifier::check_first_level_order() {
   // The lookups find the node of a full id s at position s - 29 without a search.
   const LmaNodeLe0 *nodes = image_.first_level;
   if (image_.first_level_num != image_.full_id_num + 1) {
@@ -138,7 +146,11 @@ bool DictVerifier::check_first_level() {
     if (nodes[pos].spl_idx != kFullSplIdStart + pos - 1)
       return refuse_spelling({false, pos}, nodes[pos].spl_idx, ", not the full id of its place");
   }
+  return true;
+}
 
+bool DictVerifier::check_first_level_links() {
+  const LmaNodeLe0 *nodes = image_.first_level;
   mark_run_breaks();
   for (uint32_t pos = 1; pos < image_.first_level_num; ++pos) {
     const LmaNodeLe0 &node = nodes[pos];

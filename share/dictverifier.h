@@ -3,7 +3,9 @@
 // on across the lemma list, the trie and the score table, in time linear in
 // the file's size. The loader keeps a file only when verify() holds; the
 // first check that fails is recorded with the section and the byte of the
-// file where it failed.
+// file where it failed. A trie laid out as the builder lays it out is
+// checked by one sequential pass (TiledTrieCheck); the full check below runs
+// only when that pass does not hold.
 //
 // Error contract: verify() returns false for the first broken invariant and
 // records it in the LoadFailure; nothing raises MV_CHECK.
@@ -92,9 +94,11 @@ class DictVerifier {
     return refuse_lemmas(homo_1st, homo_num, level, node);
   }
   // Guarantees: one first-level node per full id, in id order, under a root
-  // whose sons start at 1; their lemmas have one hanzi and their sons lie in
-  // the deep nodes, each reached from one parent only.
-  bool check_first_level();
+  // whose sons start at 1.
+  bool check_first_level_order();
+  // Guarantees: the lemmas of the first-level nodes have one hanzi and their
+  // sons lie in the deep nodes, each reached from one parent only.
+  bool check_first_level_links();
   // Guarantees: every deep node reached is reached once, by a full id above
   // its elder brother's, holds lemmas of its level's length, and has sons
   // only above level 1 and below level kMaxLemmaLen.
@@ -190,7 +194,8 @@ class DictVerifier {
   LoadFailure *failure_;
   const uint32_t *start_ids_;  // of the lemma list: D[0] to D[kMaxLemmaLen]
   uint32_t max_splid_;         // the largest full id of the trie
-  PositionSet run_breaks_;     // lemma entries
+  // Filled by the full check only, when the fast one fails.
+  PositionSet run_breaks_;  // lemma entries
   // The level of each deep node, from 2, once its parent took it; 0 before.
   // A byte type of its own: a store through unsigned char may alias any
   // member, which would make every check reload them.

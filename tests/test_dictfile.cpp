@@ -202,6 +202,27 @@ class DictFileTest : public ::testing::Test {
     return dict_.open_dict(path_of(bytes).constData(), start, end);
   }
 
+  // The spelling ids of every lemma of the open dictionary, from its first id.
+  std::vector<std::vector<uint16_t>> lemma_paths(const DictImage &image) {
+    std::vector<std::vector<uint16_t>> paths;
+    for (LemmaIdType id = image.ids[0]; id < image.ids[8]; ++id) {
+      uint16_t splids[kMaxLemmaLen];
+      const uint16_t len = dict_.lemma_spelling_ids(id, splids, kMaxLemmaLen, false);
+      EXPECT_GT(len, 0) << id;
+      paths.emplace_back(splids, splids + len);
+    }
+    return paths;
+  }
+
+  // Every lemma of the open dictionary ends where its path leads.
+  void expect_paths_lead_to_lemmas(const DictImage &image,
+                                   std::vector<std::vector<uint16_t>> paths) {
+    for (LemmaIdType id = image.ids[0]; id < image.ids[8]; ++id) {
+      std::vector<uint16_t> &path = paths[id - image.ids[0]];
+      EXPECT_TRUE(dict_.path_has_lemma(path.data(), static_cast<uint16_t>(path.size()), id)) << id;
+    }
+  }
+
   // After a refused open nothing can be found.
   void expect_empty() {
     EXPECT_EQ(dict_.lemma_num(), 0u);
@@ -510,21 +531,12 @@ DictImage with_son_runs_reversed(DictImage d) {
 TEST_F(DictFileTest, DeepNodesMayComeBeforeTheirParents) {
   ASSERT_TRUE(open(good_));
   const DictImage good = DictImage::parse(good_);
-  std::vector<std::vector<uint16_t>> paths;
-  for (LemmaIdType id = good.ids[0]; id < good.ids[8]; ++id) {
-    uint16_t splids[kMaxLemmaLen];
-    const uint16_t len = dict_.lemma_spelling_ids(id, splids, kMaxLemmaLen, false);
-    ASSERT_GT(len, 0) << id;
-    paths.emplace_back(splids, splids + len);
-  }
+  const std::vector<std::vector<uint16_t>> paths = lemma_paths(good);
 
   const DictImage reordered = with_son_runs_reversed(good);
   ASSERT_NE(reordered.bytes(), good_);
   ASSERT_TRUE(open(reordered.bytes()));
-  for (LemmaIdType id = good.ids[0]; id < good.ids[8]; ++id) {
-    std::vector<uint16_t> &path = paths[id - good.ids[0]];
-    EXPECT_TRUE(dict_.path_has_lemma(path.data(), static_cast<uint16_t>(path.size()), id)) << id;
-  }
+  expect_paths_lead_to_lemmas(good, paths);
 
   // The checks hold for sons met before their parent: a second parent, and
   // a son with a half id, are refused there too.
@@ -547,6 +559,47 @@ TEST_F(DictFileTest, DeepNodesMayComeBeforeTheirParents) {
   unordered.ge1[son_1st_off_of(unordered.deep_parent())].spl_idx = 2;
   EXPECT_FALSE(open(unordered.bytes()));
   expect_empty();
+}
+
+// The builder writes where a node's sons would begin even when it has none;
+// the lookups never read that index, so a file holding another value in
+// range there loads all the same, with the same trie.
+TEST_F(DictFileTest, UnusedIndexesOfANodeMayHoldAnyValueInRange) {
+  ASSERT_TRUE(open(good_));
+  const DictImage good = DictImage::parse(good_);
+  const std::vector<std::vector<uint16_t>> paths = lemma_paths(good);
+  // Each change sets an unused index to 0; false when no node has one to change.
+  struct Case {
+    const char *what;
+    std::function<bool(DictImage *)> change;
+  } cases[] = {
+      {"son index of the first deep node without sons",
+       [](DictImage *d) {
+         for (LmaNodeGe1 &n : d->ge1) {
+           if (n.son_num == 0 && son_1st_off_of(n) != 0) {
+             set_son_1st_off(&n, 0);
+             return true;
+           }
+         }
+         return false;
+       }},
+      {"son index of the last first-level node without sons",
+       [](DictImage *d) {
+         for (size_t i = d->le0.size() - 1; i > 0; --i) {
+           if (d->le0[i].son_num == 0 && d->le0[i].son_1st_off != 0) {
+             d->le0[i].son_1st_off = 0;
+             return true;
+           }
+         }
+         return false;
+       }},
+  };
+  for (const Case &c : cases) {
+    DictImage changed = good;
+    ASSERT_TRUE(c.change(&changed)) << c.what;
+    ASSERT_TRUE(open(changed.bytes())) << c.what << ": " << dict_.open_report();
+    expect_paths_lead_to_lemmas(good, paths);
+  }
 }
 
 // Two lemmas of each length that differ only in their last hanzi (一...一一
