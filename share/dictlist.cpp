@@ -247,15 +247,20 @@ uint32_t DictList::find_first_with_prefix(const char16 *key, uint16_t word_len,
   if (0 == word_len || word_len > kMaxLemmaLen)
     return kNoPosition;
   const uint32_t group = len_start_pos_[word_len - 1];
-  const size_t count = (len_start_pos_[word_len] - group) / word_len;
-  const void *found = std::bsearch(key, text_at(group), count, word_len * sizeof(char16), cmp);
-  if (!found)
+  // The first lemma that does not come before the key, found by halving:
+  // the lemmas are in text order, and a run of matches may be long.
+  size_t low = 0;
+  size_t high = (len_start_pos_[word_len] - group) / word_len;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (cmp(key, text_at(group + static_cast<uint32_t>(middle) * word_len)) > 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  const uint32_t position = group + static_cast<uint32_t>(low) * word_len;
+  if (position >= len_start_pos_[word_len] || 0 != cmp(key, text_at(position)))
     return kNoPosition;
-  uint32_t position = static_cast<uint32_t>(
-      (static_cast<const unsigned char *>(found) - lemma_text_.bytes()) / sizeof(char16));
-  // The search may land on any match; the first one is wanted.
-  while (position > group && 0 == cmp(text_at(position), text_at(position - word_len)))
-    position -= word_len;
   return position;
 }
 
