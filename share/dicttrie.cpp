@@ -41,7 +41,7 @@ void DictTrie::free_dict_data(bool free_dict_list) {
   if (free_dict_list) {
     delete dict_list_;
     dict_list_ = nullptr;
-    file_.unmap();
+    file_.reset();
   }
   std::free(marks_);
   std::free(mile_stones_);

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "atomdictbase.h"
@@ -181,9 +182,10 @@ class DictTrie : public AtomDictBase {
 
   DictList *dict_list_ = nullptr;  // owned
   const SpellingTrie *spl_trie_;   // not owned: the process-wide spelling trie
-  // The file, mapped; the lemma list's text, the deep nodes and the lemma
-  // ids are used where they lie in it.
-  FileMapping file_;
+  // The file, mapped; the lemma list's text, the deep nodes, the lemma ids
+  // and the score codes are used where they lie in it. Shared with the
+  // process-wide score table, which may outlive this dictionary.
+  std::shared_ptr<FileMapping> file_;
   LmaNodeLe0 *root_ = nullptr;  // owned: lma_node_num_le0_ nodes, the root first
   DeepNodes nodes_ge1_;         // in the file: lma_node_num_ge1_ nodes
   // Owned: for full id s, at s - 30, the position in root_ of its node; the

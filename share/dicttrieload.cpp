@@ -46,14 +46,15 @@ bool DictTrie::open_dict(const char *file_name, LemmaIdType start_id, LemmaIdTyp
     load_failure_.refuse_whole_file("is too large for a dictionary");
     return false;
   }
-  if (!file_.map(file.handle(), static_cast<size_t>(file.size()))) {
+  file_ = std::make_shared<FileMapping>();
+  if (!file_->map(file.handle(), static_cast<size_t>(file.size()))) {
     load_failure_.refuse_whole_file(std::string("cannot be mapped: ") + std::strerror(errno));
     return false;
   }
   // The mapping keeps the file; its descriptor is no longer needed.
   file.close();
-  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(file_.data()),
-                                             static_cast<int>(file_.size()));
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(file_->data()),
+                                             static_cast<int>(file_->size()));
   QBuffer sections(&bytes);
   sections.open(QIODevice::ReadOnly);
 
@@ -77,7 +78,7 @@ bool DictTrie::load_sections(QBuffer *device) {
   if (!load_dict(device))
     return false;
   image_.scores_offset = static_cast<uint64_t>(device->pos());
-  if (!UnigramTable::instance().load(device))
+  if (!UnigramTable::instance().load(device, file_))
     return load_failure_.refuse("unigram scores", image_.scores_offset, "truncated or invalid");
   image_.list = dict_list_;
   image_.first_level = root_;

@@ -1,38 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "unigramtable.h"
 
-#include <QIODevice>
+#include <QBuffer>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "fileload.h"
 
 namespace ime_pinyin {
 
-bool UnigramTable::load(QIODevice *device) {
+bool UnigramTable::load(QBuffer *device, std::shared_ptr<const void> bytes_owner) {
   if (device == nullptr)
     return false;
   initialized_ = false;
-  if (!read_u32(device, &lemma_slot_count_))
-    return false;
-
-  std::free(code_of_lemma_);
-  std::free(score_codes_);
   code_of_lemma_ = nullptr;
-  score_codes_ = nullptr;
-  const uint64_t codes_size = sizeof(uint16_t) * kScoreCodeCount;
-  // A damaged slot count is refused before anything is allocated for it.
-  if (!bytes_remain(device, codes_size + lemma_slot_count_))
+  bytes_owner_.reset();
+  if (!read_u32(device, &lemma_slot_count_) ||
+      !read_exact(device, score_codes_, sizeof(score_codes_)))
     return false;
-  code_of_lemma_ = allocate_array<uint8_t>(lemma_slot_count_);
-  score_codes_ = allocate_array<uint16_t>(kScoreCodeCount);
-  if (code_of_lemma_ == nullptr || score_codes_ == nullptr)
+  code_of_lemma_ = take_in_place(device, lemma_slot_count_);
+  if (code_of_lemma_ == nullptr)
     return false;
-  if (!read_exact(device, score_codes_, codes_size) ||
-      !read_exact(device, code_of_lemma_, lemma_slot_count_))
-    return false;
+  bytes_owner_ = std::move(bytes_owner);
 
   initialized_ = true;
   others_total_ = 0;
@@ -50,8 +40,6 @@ LmaScoreType UnigramTable::to_item_score(float score) {
 }
 
 void UnigramTable::update_item_scores() {
-  if (score_codes_ == nullptr)
-    return;
   for (uint32_t code = 0; code < kScoreCodeCount; ++code)
     item_scores_[code] = to_item_score(static_cast<float>(score_codes_[code]) + compensation_);
 }

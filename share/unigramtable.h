@@ -8,10 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "dictdef.h"
 
-class QIODevice;
+class QBuffer;
 
 namespace ime_pinyin {
 
@@ -34,9 +35,11 @@ class UnigramTable {
   UnigramTable(const UnigramTable &) = delete;
   UnigramTable &operator=(const UnigramTable &) = delete;
 
-  // Reads the score section of a system dictionary: the slot count, the 256
-  // score codes, one code byte per slot. Keeps the compensation.
-  bool load(QIODevice *device);
+  // Reads the score section of a system dictionary from the buffer's
+  // position on: the slot count, the 256 score codes (copied), one code byte
+  // per slot (used where it lies in the buffer's bytes, which bytes_owner
+  // keeps alive until the next load). Keeps the compensation.
+  bool load(QBuffer *device, std::shared_ptr<const void> bytes_owner);
 
   // The cost of a system lemma, compensation included.
   float score(LemmaIdType id) const {
@@ -64,8 +67,10 @@ class UnigramTable {
   uint32_t lemma_slot_count_ = 0;
   uint32_t others_total_ = 0;
   float compensation_ = 0;
-  uint16_t *score_codes_ = nullptr;   // owned: kScoreCodeCount distinct scores
-  uint8_t *code_of_lemma_ = nullptr;  // owned: lemma_slot_count_ codes, index = lemma id
+  uint16_t score_codes_[kScoreCodeCount] = {};  // the distinct scores
+  // In the loaded bytes: lemma_slot_count_ codes, index = lemma id.
+  const uint8_t *code_of_lemma_ = nullptr;
+  std::shared_ptr<const void> bytes_owner_;         // keeps code_of_lemma_ alive
   LmaScoreType item_scores_[kScoreCodeCount] = {};  // to_item_score of each code's score
 
   // Refills item_scores_ after the codes or the compensation changed.

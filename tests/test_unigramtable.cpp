@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using ime_pinyin::UnigramTable;
 
@@ -32,11 +33,13 @@ QByteArray score_section() {
   return section;
 }
 
-bool load(QByteArray bytes, qint64 *end_pos = nullptr) {
-  QBuffer device(&bytes);
+// The table keeps the bytes it was loaded from, as it keeps a mapped file.
+bool load(const QByteArray &bytes, qint64 *end_pos = nullptr) {
+  auto kept = std::make_shared<QByteArray>(bytes);
+  QBuffer device(kept.get());
   if (!device.open(QIODevice::ReadOnly))
     return false;
-  const bool loaded = UnigramTable::instance().load(&device);
+  const bool loaded = UnigramTable::instance().load(&device, kept);
   if (end_pos != nullptr)
     *end_pos = device.pos();
   return loaded;
@@ -131,7 +134,7 @@ TEST_F(UnigramTableTest, EveryTruncatedSectionFails) {
     EXPECT_FALSE(load(section.left(size))) << size << " bytes";
     EXPECT_FALSE(table().initialized()) << size << " bytes";
   }
-  EXPECT_FALSE(table().load(nullptr));
+  EXPECT_FALSE(table().load(nullptr, nullptr));
 }
 
 TEST_F(UnigramTableTest, RefusesASlotCountBeyondTheRemainingBytes) {
