@@ -543,38 +543,43 @@ bool MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
   const size_t item_num = std::min<size_t>(lpi_num, kMaxNodesPerRow);
 
   MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
+  // The row's node count, held here while nodes are written: the nodes'
+  // fields could alias it. The pool's room was checked above: the row is
+  // the last one opened, at the pool's end, with kMaxNodesPerRow slots free.
+  uint16_t num = row.mtrx_nd_num;
+  bool later_may_enter = true;
   for (size_t pos = 0; pos < item_num; ++pos) {
     const float score = extended_score(*mtrx_nd, lpi_items[pos]) + penalty;
     // The items come by ascending score: none after this one can come close.
-    if (pos > 0 && row.mtrx_nd_num > 0 &&
-        static_cast<double>(score) - kPruneScoreGap > nodes[0].score)
+    if (pos > 0 && num > 0 && static_cast<double>(score) - kPruneScoreGap > nodes[0].score)
       break;
+    // A full row whose worst node is no worse refuses the item, unchanged:
+    // every later item scores no lower and is refused too. So is every item
+    // from a node no better when this is the node's first.
+    if (kMaxNodesPerRow == num && !(nodes[num - 1].score > score)) {
+      later_may_enter = pos > 0;
+      break;
+    }
 
     // Insertion into the row, which stays in ascending score order; a node
     // pushed to the sixth place falls out, and an equal score goes after.
-    uint16_t slot = row.mtrx_nd_num;
+    uint16_t slot = num;
     while (slot > 0 && nodes[slot - 1].score > score) {
       if (slot < kMaxNodesPerRow)
         nodes[slot] = nodes[slot - 1];
       --slot;
     }
-    const bool passed_one = slot < row.mtrx_nd_num;
-    const bool room =
-        row.mtrx_nd_num < kMaxNodesPerRow && row.mtrx_nd_pos + row.mtrx_nd_num < kMtrxNdPoolSize;
-    // Refused, with the row unchanged: every later item scores no lower and
-    // is refused too. So is every item from a node no better when it is the first.
-    if (!passed_one && !room)
-      return pos > 0;
     MatrixNode &node = nodes[slot];
     node.id = lpi_items[pos].id;
     node.score = score;
     node.from = mtrx_nd;
     node.dmi_fr = dmi_fr;
     node.step = res_row;
-    if (row.mtrx_nd_num < kMaxNodesPerRow)
-      ++row.mtrx_nd_num;
+    if (num < kMaxNodesPerRow)
+      ++num;
   }
-  return true;
+  row.mtrx_nd_num = num;
+  return later_may_enter;
 }
 
 bool MatrixSearch::has_full_path() const {
