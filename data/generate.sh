@@ -17,7 +17,8 @@
 # installed), the everyday ones from the sentences and reviews under
 # $MORVANE_CORPORA (default: ../shared/corpora beside the checkout).
 # With --recount, the word pair counts of the pair model (pair_counts.tsv)
-# are made last, from the same sources, over the lemmas of the new lexicon.
+# are made last, from the same sources, over the lemmas of the new lexicon,
+# and with them the adjacent hanzi counts (hanzi_pair_counts.tsv).
 # Other arguments go to make_lexicon.py (for example --weight list.word=30).
 set -eu
 
@@ -131,5 +132,6 @@ if [ "$recount" = yes ]; then
     "$work/debian-handbook/usr/share/doc/debian-handbook/html/zh-CN" \
     "$corpora/tatoeba/cmn_sentences.tsv:t2s" "$corpora/reviews/neg.txt:t2s" \
     "$corpora/reviews/pos.txt:t2s" --lexicon lexicon.txt --output pair_counts.tsv \
+    --hanzi-output hanzi_pair_counts.tsv \
     --source-note "Sources: libreoffice-help-zh-cn $LIBREOFFICE_HELP_VERSION, debian-handbook $HANDBOOK_VERSION zh-CN, Tatoeba cmn sentences ($TATOEBA_ORIGIN), reviews ($REVIEWS_ORIGIN), opencc t2s for the last three, $note."
 fi

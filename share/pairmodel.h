@@ -5,7 +5,10 @@
 // phrase lemma takes the context of its last word and is weighed after a
 // context by its first. After a lemma whose tail is a context, a lemma whose
 // head the model lists there costs its own score plus the pair's adjustment,
-// any other system lemma its own score plus the context's back-off.
+// any other system lemma its own score plus the context's back-off and the
+// adjustment of its hanzi pair: the last hanzi of the context lemma and the
+// first of the next, from the far denser counts of adjacent hanzi, which
+// again back off to the hanzi's own back-off when unseen.
 //
 // The file is mapped read-only and used in place. open checks the header,
 // the fingerprint of the system dictionary it was built for, the checksum of
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,7 +35,7 @@ namespace ime_pinyin {
 class PairModel {
  public:
   static constexpr char kMagic[8] = {'M', 'V', 'P', 'A', 'I', 'R', 'S', 0};
-  static constexpr uint32_t kVersion = 1;
+  static constexpr uint32_t kVersion = 2;
   static constexpr size_t kHeaderBytes = 40;
   static constexpr size_t kCodeCount = 256;
   // Stored adjustments are offset by this, so that they fit unsigned codes.
@@ -46,6 +50,7 @@ class PairModel {
     uint32_t count = 0;
     uint16_t backoff = 0;  // added to the own score of a system lemma whose head is not listed
     uint32_t context = 0;  // the context word
+    uint16_t hanzi = 0;    // the last hanzi of the context lemma, hanzi_count() for none
   };
 
   PairModel() = default;
@@ -73,8 +78,16 @@ class PairModel {
     s.count = first_pair_[word + 1] - begin;
     s.backoff = s.count > 0 ? backoff_costs_[backoff_codes_[word]] : 0;
     s.context = word;
+    s.hanzi = hanzi_last_[left];
     return s;
   }
+  // What the hanzi pair (the context lemma's last hanzi, a lemma's first
+  // hanzi) adds to a system lemma whose head is not listed after s: the
+  // pair's adjustment when the model lists it, else the back-off of the
+  // context hanzi; 0 when the context lemma is no context (nothing backs
+  // off after it), either hanzi is none or the context hanzi has no
+  // successors.
+  int32_t hanzi_adjustment(const Successors &s, uint16_t first_hanzi) const;
   // True when the model lists the system lemma's head after the context s,
   // with *adjustment set to what the pair adds to the lemma's own score.
   bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
@@ -82,16 +95,27 @@ class PairModel {
     return find_word(s, word, word_hash(word), adjustment);
   }
   // No lemma after the context s costs less than its own score plus this,
-  // at most 0 (user lemmas keep their own scores, back-offs are never
-  // negative); found from the context's table on its first use and kept.
+  // at most 0 (user lemmas keep their own scores): the least of the listed
+  // pairs' adjustments and of the back-off plus the least hanzi adjustment
+  // after s's hanzi; each found from its table on its first use and kept.
   int32_t lowest_adjustment(const Successors &s) {
     if (0 == s.count || s.context >= word_count_)
       return 0;
     const int16_t lowest = lowest_[s.context];
-    return kLowestUnknown != lowest ? lowest : find_lowest_adjustment(s);
+    const int32_t of_words = kLowestUnknown != lowest ? lowest : find_lowest_adjustment(s);
+    if (s.hanzi >= hanzi_count_)
+      return of_words;
+    const int16_t of_hanzi = lowest_hanzi_[s.hanzi];
+    return std::min(
+        of_words, s.backoff + (kLowestUnknown != of_hanzi ? of_hanzi
+                                                          : find_lowest_hanzi_adjustment(s.hanzi)));
   }
   // The head word of a lemma id; word_count() for none.
   uint32_t head_of(LemmaIdType id) const { return id < slot_count_ ? head_[id] : word_count_; }
+  // The index of a lemma id's first hanzi; hanzi_count() for none.
+  uint16_t first_hanzi_of(LemmaIdType id) const {
+    return id < slot_count_ ? hanzi_first_[id] : static_cast<uint16_t>(hanzi_count_);
+  }
   // find_pair for a head word and its word_hash already taken, which a
   // caller that looks one word up after several contexts takes once.
   bool find_word(const Successors &s, uint32_t word, uint32_t hash, int32_t *adjustment) const;
@@ -112,12 +136,14 @@ class PairModel {
   uint32_t slot_count() const { return slot_count_; }
   uint32_t word_count() const { return word_count_; }
   uint32_t pair_count() const { return pair_count_; }
+  uint32_t hanzi_count() const { return hanzi_count_; }
   size_t file_size() const { return size_; }
 
  private:
   // Checks the mapped bytes and sets the array pointers; the reason on failure.
   // lowest_adjustment on the context's first use: scans its table.
   int32_t find_lowest_adjustment(const Successors &s);
+  int32_t find_lowest_hanzi_adjustment(uint16_t hanzi);
   const char *check_and_bind(const unsigned char *bytes, uint64_t dict_fingerprint,
                              uint32_t lemma_slots);
 
@@ -126,7 +152,9 @@ class PairModel {
   uint32_t slot_count_ = 0;
   uint32_t word_count_ = 0;
   uint32_t pair_count_ = 0;
+  uint32_t hanzi_count_ = 0;
   int32_t adjustments_[kCodeCount] = {};
+  int32_t hanzi_costs_[kCodeCount] = {};
   uint16_t backoff_costs_[kCodeCount] = {};
   // Into the mapping: head and tail word of each lemma slot (word_count_ for
   // none), the first pair of each word (word_count_ + 2 entries, the last
@@ -138,9 +166,19 @@ class PairModel {
   const uint8_t *backoff_codes_ = nullptr;
   const uint32_t *right_words_ = nullptr;
   const uint8_t *pair_codes_ = nullptr;
-  // lowest_adjustment of each context word, kLowestUnknown until asked.
+  // The same for hanzi: first and last hanzi of each lemma slot, the first
+  // pair of each hanzi, its back-off code, the pairs' right hanzi and codes.
+  const uint16_t *hanzi_first_ = nullptr;
+  const uint16_t *hanzi_last_ = nullptr;
+  const uint32_t *hanzi_first_pair_ = nullptr;
+  const uint8_t *hanzi_backoff_codes_ = nullptr;
+  const uint16_t *hanzi_right_ = nullptr;
+  const uint8_t *hanzi_codes_ = nullptr;
+  // lowest_adjustment of each context word and the least hanzi adjustment
+  // after each hanzi, kLowestUnknown until asked.
   static constexpr int16_t kLowestUnknown = 1;
   std::unique_ptr<int16_t[]> lowest_;
+  std::unique_ptr<int16_t[]> lowest_hanzi_;
 };
 
 // Inline: the decoder looks up several items after every node it extends.
@@ -165,7 +203,31 @@ inline bool PairModel::find_word(const Successors &s, uint32_t word, uint32_t ha
   return false;
 }
 
-// The offsets of the parts of a model file, shared by the loader and the builder.
+inline int32_t PairModel::hanzi_adjustment(const Successors &s, uint16_t first_hanzi) const {
+  if (0 == s.count || s.hanzi >= hanzi_count_ || first_hanzi >= hanzi_count_)
+    return 0;
+  const uint32_t begin = hanzi_first_pair_[s.hanzi];
+  const uint32_t count = hanzi_first_pair_[s.hanzi + 1] - begin;
+  if (0 == count)
+    return 0;
+  // Bounded as find_word is; the free mark is the hanzi count.
+  const uint32_t mask = count - 1;
+  uint32_t slot = word_hash(first_hanzi) & mask;
+  for (uint32_t probe = 0; probe < count; ++probe) {
+    const uint16_t held = hanzi_right_[begin + slot];
+    if (held == first_hanzi)
+      return hanzi_costs_[hanzi_codes_[begin + slot]];
+    if (held == hanzi_count_)
+      break;
+    slot = (slot + 1) & mask;
+  }
+  return hanzi_costs_[hanzi_backoff_codes_[s.hanzi]];
+}
+
+// The offsets of the parts of a model file, shared by the loader and the
+// builder: the word part from the slot, word and pair counts, then the
+// hanzi part, whose own counts (hanzi, hanzi pair slots) lie at
+// hanzi_counts_offset.
 struct PairModelLayout {
   size_t head_offset;
   size_t tail_offset;
@@ -173,8 +235,17 @@ struct PairModelLayout {
   size_t backoff_code_offset;
   size_t right_word_offset;
   size_t pair_code_offset;
+  size_t hanzi_counts_offset;
+  size_t hanzi_cost_table_offset;
+  size_t hanzi_first_offset;
+  size_t hanzi_last_offset;
+  size_t hanzi_first_pair_offset;
+  size_t hanzi_backoff_code_offset;
+  size_t hanzi_right_offset;
+  size_t hanzi_code_offset;
   size_t file_size;
 };
-PairModelLayout pair_model_layout(uint32_t slot_count, uint32_t word_count, uint32_t pair_count);
+PairModelLayout pair_model_layout(uint32_t slot_count, uint32_t word_count, uint32_t pair_count,
+                                  uint32_t hanzi_count, uint32_t hanzi_pair_count);
 
 }  // namespace ime_pinyin

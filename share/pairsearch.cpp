@@ -60,8 +60,9 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
     }
     return row.mtrx_nd_num;
   }
-  // Else the best row's worth adjusted by their pair or backed off (user
-  // lemmas keep their own scores), and those of the next best up to
+  // Else the best row's worth adjusted by their pair or backed off to the
+  // context's back-off plus their hanzi pair's (user lemmas keep their own
+  // scores), and those of the next best up to
   // items_tried_ that the model lists after the node.
   const size_t tried = std::min<size_t>(lpi_num, items_tried_);
   // A prefetch of each item's slot first, so that the lookups below wait
@@ -86,7 +87,8 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
         !pair_model_->find_word(next, item_heads_[pos], item_head_hashes_[pos], &adjustment)) {
       if (pos >= own_num)
         continue;
-      adjustment = system ? next.backoff : 0;
+      adjustment =
+          system ? next.backoff + pair_model_->hanzi_adjustment(next, item_first_hanzi_[pos]) : 0;
     }
     const float score = own + adjustment;
     // Most items meet a full row of better nodes: refused without the call.
@@ -102,6 +104,7 @@ void MatrixSearch::find_item_heads() {
   for (size_t pos = 0; pos < tried; ++pos) {
     item_heads_[pos] = pair_model_->head_of(ext_items_[pos].id);
     item_head_hashes_[pos] = PairModel::word_hash(item_heads_[pos]);
+    item_first_hanzi_[pos] = pair_model_->first_hanzi_of(ext_items_[pos].id);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,9 @@ const QByteArray kLexicon =
 const QByteArray kCounts =
     "# test counts\n<s>\t10\t0\t你:4 我:6\n我\t10\t0\t是:8\n是\t4\t0\t学生 我:3\n";
 
+// Adjacent hanzi: 是 follows 我 six times in ten, 学 once, and 生 follows 学.
+const QByteArray kHanziCounts = "# test hanzi\n我\t10\t0\t是:6 学 事:3\n学\t2\t0\t生:2\n";
+
 // The header fields of a model file that say where its parts lie.
 ime_pinyin::PairModelLayout layout_of(const QByteArray &bytes) {
   const auto u32 = [&](int at) {
@@ -39,7 +43,10 @@ ime_pinyin::PairModelLayout layout_of(const QByteArray &bytes) {
       value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
     return value;
   };
-  return ime_pinyin::pair_model_layout(u32(12), u32(24), u32(28));
+  const size_t hanzi_at =
+      ime_pinyin::pair_model_layout(u32(12), u32(24), u32(28), 0, 0).hanzi_counts_offset;
+  return ime_pinyin::pair_model_layout(u32(12), u32(24), u32(28), u32(static_cast<int>(hanzi_at)),
+                                       u32(static_cast<int>(hanzi_at) + 4));
 }
 
 LemmaIdType id_of(const ime_pinyin::DictTrie &dict, const QString &text) {
@@ -64,10 +71,12 @@ class PairModelTest : public ::testing::Test {
                                 ime_pinyin::kSysDictIdEnd));
   }
 
-  QByteArray build(const QByteArray &counts, const morvane_dict::PairModelOptions &options = {}) {
+  QByteArray build(const QByteArray &counts, const morvane_dict::PairModelOptions &options = {},
+                   const QByteArray &hanzi_counts = QByteArray()) {
     QByteArray model;
     QString error;
-    EXPECT_TRUE(morvane_dict::build_pair_model(counts, dict_, options, &model, &error))
+    EXPECT_TRUE(
+        morvane_dict::build_pair_model(counts, hanzi_counts, dict_, options, &model, &error))
         << error.toStdString();
     return model;
   }
@@ -116,6 +125,34 @@ TEST_F(PairModelTest, SeenPairLowersTheOwnScoreAndUnseenPairsBackOff) {
   EXPECT_EQ(model.after(model.slot_count()).count, 0u);
 }
 
+TEST_F(PairModelTest, HanziPairsAdjustUnlistedLemmasAfterTheirLastHanzi) {
+  PairModel model, words_only;
+  QString why;
+  ASSERT_TRUE(open(&model, build(kCounts, {}, kHanziCounts), &why)) << why.toStdString();
+  const LemmaIdType wo = id_of(dict_, "我"), shi4 = id_of(dict_, "事"),
+                    student = id_of(dict_, "学生"), sheng = id_of(dict_, "生");
+  const PairModel::Successors after_wo = model.after(wo);
+  const int32_t of_shi4 = model.hanzi_adjustment(after_wo, model.first_hanzi_of(shi4));
+  const int32_t of_student = model.hanzi_adjustment(after_wo, model.first_hanzi_of(student));
+  // 事 follows 我 more often than its share (a lift), 学 once (less than
+  // its share), and 生 never: the back-off of 我 as a hanzi costs most.
+  const int32_t of_sheng = model.hanzi_adjustment(after_wo, model.first_hanzi_of(sheng));
+  EXPECT_LT(of_shi4, 0);
+  EXPECT_LT(of_shi4, of_student);
+  EXPECT_LT(of_student, of_sheng);
+  // A phrase lemma is weighed by its first hanzi.
+  EXPECT_EQ(model.first_hanzi_of(student), model.first_hanzi_of(id_of(dict_, "学")));
+  // No hanzi for the start of the input or a lemma beyond the model, and
+  // nothing after a hanzi without successors (是).
+  EXPECT_EQ(model.hanzi_adjustment(model.after(0), model.first_hanzi_of(wo)), 0);
+  EXPECT_EQ(model.first_hanzi_of(model.slot_count()), model.hanzi_count());
+  EXPECT_EQ(model.hanzi_adjustment(model.after(id_of(dict_, "是")), model.first_hanzi_of(wo)), 0);
+  // Without hanzi counts the hanzi part is empty and adjusts nothing.
+  ASSERT_TRUE(open(&words_only, build(kCounts), &why)) << why.toStdString();
+  EXPECT_EQ(words_only.hanzi_count(), 0u);
+  EXPECT_EQ(words_only.hanzi_adjustment(words_only.after(wo), words_only.first_hanzi_of(shi4)), 0);
+}
+
 TEST_F(PairModelTest, PhraseTakesTheContextOfItsLastWordAndIsWeighedByItsFirst) {
   PairModel model;
   QString why;
@@ -151,7 +188,7 @@ TEST_F(PairModelTest, RarePairsGoToTheBackOffMass) {
 TEST_F(PairModelTest, LowestAdjustmentBoundsEveryPairOfItsContextAndIsKept) {
   PairModel model;
   QString why;
-  ASSERT_TRUE(open(&model, build(kCounts), &why)) << why.toStdString();
+  ASSERT_TRUE(open(&model, build(kCounts, {}, kHanziCounts), &why)) << why.toStdString();
   for (LemmaIdType left = 0; left <= model.slot_count(); ++left) {
     const PairModel::Successors next = model.after(left);
     const int32_t lowest = model.lowest_adjustment(next);
@@ -159,16 +196,18 @@ TEST_F(PairModelTest, LowestAdjustmentBoundsEveryPairOfItsContextAndIsKept) {
     EXPECT_EQ(model.lowest_adjustment(next), lowest) << left;
     for (LemmaIdType right = 0; right < model.slot_count(); ++right) {
       int32_t adjustment = 0;
-      if (model.find_pair(next, right, &adjustment)) {
-        EXPECT_GE(adjustment, lowest) << left << " " << right;
-      }
+      if (!model.find_pair(next, right, &adjustment))
+        adjustment = next.backoff + model.hanzi_adjustment(next, model.first_hanzi_of(right));
+      EXPECT_GE(adjustment, lowest) << left << " " << right;
     }
   }
-  // After 我 only 是 is listed, so the bound is its pair's adjustment.
-  const PairModel::Successors after_wo = model.after(id_of(dict_, "我"));
-  int32_t of_shi = 0;
-  ASSERT_TRUE(model.find_pair(after_wo, id_of(dict_, "是"), &of_shi));
-  EXPECT_EQ(model.lowest_adjustment(after_wo), of_shi);
+  // After 是 only words are listed and 是 has no hanzi successors, so the
+  // bound is the least of its pairs' adjustments.
+  const PairModel::Successors after_shi = model.after(id_of(dict_, "是"));
+  int32_t of_wo = 0, of_student = 0;
+  ASSERT_TRUE(model.find_pair(after_shi, id_of(dict_, "我"), &of_wo));
+  ASSERT_TRUE(model.find_pair(after_shi, id_of(dict_, "学生"), &of_student));
+  EXPECT_EQ(model.lowest_adjustment(after_shi), std::min(of_wo, of_student));
 }
 
 // Rewrites the checksum after a change, so that only the later checks can refuse it.
@@ -179,10 +218,13 @@ void reseal(QByteArray *bytes) {
 }
 
 TEST_F(PairModelTest, RefusesDamagedFilesWholeAndSaysWhy) {
-  const QByteArray good = build(kCounts);
+  const QByteArray good = build(kCounts, {}, kHanziCounts);
   const ime_pinyin::PairModelLayout layout = layout_of(good);
   const int heads = static_cast<int>(layout.head_offset);
   const int ranges = static_cast<int>(layout.first_pair_offset);
+  const int hanzi_lasts = static_cast<int>(layout.hanzi_last_offset);
+  const int hanzi_ranges = static_cast<int>(layout.hanzi_first_pair_offset);
+  const int hanzi_counts = static_cast<int>(layout.hanzi_counts_offset);
   struct Case {
     const char *name;
     std::function<void(QByteArray *)> damage;
@@ -201,6 +243,11 @@ TEST_F(PairModelTest, RefusesDamagedFilesWholeAndSaysWhy) {
       {"byte appended", [](QByteArray *b) { b->append('\0'); }, "size does not match"},
       {"magic", [](QByteArray *b) { (*b)[0] = 'X'; }, "wrong magic"},
       {"version", [](QByteArray *b) { (*b)[8] = 9; }, "unknown version"},
+      {"the version before the hanzi part", [](QByteArray *b) { (*b)[8] = 1; }, "unknown version"},
+      {"hanzi part cut", [hanzi_counts](QByteArray *b) { b->truncate(hanzi_counts + 4); },
+       "size does not match"},
+      {"hanzi count grown", resealed([hanzi_counts](QByteArray *b) { (*b)[hanzi_counts] = 9; }),
+       "size does not match"},
       {"body byte flipped", [](QByteArray *b) { b->data()[b->size() - 1] ^= 0x40; }, "checksum"},
       {"lemma of an unknown word", resealed([heads](QByteArray *b) { (*b)[heads + 4 + 2] = 1; }),
        "names a word"},
@@ -208,6 +255,14 @@ TEST_F(PairModelTest, RefusesDamagedFilesWholeAndSaysWhy) {
        "do not cover"},
       {"ranges out of order", resealed([ranges](QByteArray *b) { (*b)[ranges + 4] = 100; }),
        "out of order"},
+      {"lemma of an unknown hanzi",
+       resealed([hanzi_lasts](QByteArray *b) { (*b)[hanzi_lasts + 2 + 1] = 1; }), "names a hanzi"},
+      {"first hanzi range not at 0",
+       resealed([hanzi_ranges](QByteArray *b) { (*b)[hanzi_ranges] = 1; }),
+       "hanzi pair ranges do not cover"},
+      {"hanzi ranges out of order",
+       resealed([hanzi_ranges](QByteArray *b) { (*b)[hanzi_ranges + 4] = 100; }),
+       "hanzi pair ranges are out of order"},
   };
   for (const Case &c : cases) {
     QByteArray bytes = good;
@@ -252,7 +307,24 @@ TEST_F(PairModelTest, BuilderRefusesCountsItCannotUse) {
   for (const auto &c : cases) {
     QByteArray model = "stale";
     QString error;
-    EXPECT_FALSE(morvane_dict::build_pair_model(c.counts, dict_, {}, &model, &error));
+    EXPECT_FALSE(morvane_dict::build_pair_model(c.counts, QByteArray(), dict_, {}, &model, &error));
+    EXPECT_TRUE(model.isEmpty());
+    EXPECT_NE(error.toStdString().find(c.error), std::string::npos) << error.toStdString();
+  }
+  // Hanzi counts are of single hanzi, in the same format.
+  const struct {
+    QByteArray hanzi_counts;
+    const char *error;
+  } hanzi_cases[] = {
+      {"我是\t3\t0\t学\n", "no pair of two hanzi"},
+      {"我\t3\t0\t学生\n", "no pair of two hanzi"},
+      {"我\t3\n", "line 1"},
+  };
+  for (const auto &c : hanzi_cases) {
+    QByteArray model = "stale";
+    QString error;
+    EXPECT_FALSE(
+        morvane_dict::build_pair_model(kCounts, c.hanzi_counts, dict_, {}, &model, &error));
     EXPECT_TRUE(model.isEmpty());
     EXPECT_NE(error.toStdString().find(c.error), std::string::npos) << error.toStdString();
   }

@@ -28,6 +28,9 @@ const QByteArray kLexicon =
     "人 3000 ren\n仁 3500 ren\n好 2800 hao\n号 2900 hao\n";
 // The corpus says 是 follows 我, and nothing about 人 or 仁 after 我.
 const QByteArray kCounts = "<s>\t10\t0\t我:9\n我\t10\t0\t是:8 好\n是\t5\t0\t我:2\n";
+// Adjacent hanzi: 人 follows 我 more often than it follows other hanzi, and
+// so does 事, which the word pair 我 是 still outweighs.
+const QByteArray kHanziCounts = "号\t10\t0\t事:8 人:2\n我\t10\t0\t人:6 事:4\n";
 // Built for a dictionary with other lemmas.
 const QByteArray kOtherLexicon = "我 5000 wo\n是 3000 shi\n";
 
@@ -38,14 +41,17 @@ class PairSearchTest : public ::testing::Test {
     other_model_ = write_model(kOtherLexicon, "other");
     sys_path_ = morvane_test::write_test_dict(dir_.path(), kLexicon).toUtf8();
     model_ = write_model(kLexicon, "system");
+    hanzi_model_ = write_model(kLexicon, "hanzi", kHanziCounts);
     user_path_ = dir_.filePath("user.dict").toUtf8();
   }
 
   // Builds the dictionary of the lexicon and its model; returns the model's path.
-  QByteArray write_model(const QByteArray &lexicon, const QString &name) {
+  QByteArray write_model(const QByteArray &lexicon, const QString &name,
+                         const QByteArray &hanzi_counts = QByteArray()) {
     const QString path = dir_.filePath(name + ".pairs");
     morvane_test::write_test_pair_model(
-        morvane_test::write_test_dict(dir_.path(), lexicon, name + ".dict"), kCounts, path);
+        morvane_test::write_test_dict(dir_.path(), lexicon, name + ".dict"), kCounts, path,
+        hanzi_counts);
     return path.toUtf8();
   }
 
@@ -66,7 +72,7 @@ class PairSearchTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  QByteArray sys_path_, user_path_, model_, other_model_;
+  QByteArray sys_path_, user_path_, model_, hanzi_model_, other_model_;
 };
 
 TEST_F(PairSearchTest, PairsChooseTheSentenceAndUnseenPairsBackOff) {
@@ -90,6 +96,29 @@ TEST_F(PairSearchTest, PairsChooseTheSentenceAndUnseenPairsBackOff) {
   for (const auto &c : cases) {
     EXPECT_EQ(candidates(&alone, c.letters).value(0).toStdString(), c.alone) << c.letters;
     EXPECT_EQ(candidates(&paired, c.letters).value(0).toStdString(), c.paired) << c.letters;
+  }
+}
+
+TEST_F(PairSearchTest, HanziPairsDecideWhereNoWordPairIsSeen) {
+  MatrixSearch words, hanzi;
+  ASSERT_TRUE(open(&words));
+  ASSERT_TRUE(open(&hanzi));
+  QString why;
+  ASSERT_TRUE(words.use_pair_model(model_.constData(), &why)) << why.toStdString();
+  ASSERT_TRUE(hanzi.use_pair_model(hanzi_model_.constData(), &why)) << why.toStdString();
+  const struct {
+    const char *letters;
+    const char *words;
+    const char *hanzi;
+  } cases[] = {
+      {"woren", "我仁", "我人"},  // no word pair: the hanzi pair 我人 decides
+      {"woshi", "我是", "我是"},  // a word pair is not backed off
+      {"wohao", "我好", "我好"},
+      {"woshiren", "我是仁", "我是仁"},  // 是 has no hanzi successors
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(candidates(&words, c.letters).value(0).toStdString(), c.words) << c.letters;
+    EXPECT_EQ(candidates(&hanzi, c.letters).value(0).toStdString(), c.hanzi) << c.letters;
   }
 }
 

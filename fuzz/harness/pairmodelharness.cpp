@@ -35,7 +35,8 @@ void put_field(QByteArray *bytes, int at, T value) {
                  QByteArray(reinterpret_cast<const char *>(&value), sizeof(value)));
 }
 
-// Every lemma id of the dictionary, and a few beyond it, as left and right.
+// Every lemma id of the dictionary, and a few beyond it, as left and right:
+// its pair or, unlisted, its back-off and hanzi adjustment.
 void probe(PairModel &model, uint32_t slot_count) {
   for (LemmaIdType left = 0; left < slot_count + 2; ++left) {
     const PairModel::Successors next = model.after(left);
@@ -49,11 +50,11 @@ void probe(PairModel &model, uint32_t slot_count) {
     const int32_t lowest = model.lowest_adjustment(next);
     for (LemmaIdType right = 0; right < slot_count + 2; ++right) {
       int32_t adjustment = 0;
-      if (model.find_pair(next, right, &adjustment)) {
-        if (adjustment < lowest)
-          fail_check("a pair lowers a score below its context's lowest adjustment");
-        sum += adjustment;
-      }
+      if (!model.find_pair(next, right, &adjustment))
+        adjustment = next.backoff + model.hanzi_adjustment(next, model.first_hanzi_of(right));
+      if (adjustment < lowest)
+        fail_check("a pair or back-off lowers a score below its context's lowest adjustment");
+      sum += adjustment;
     }
     // Keeps the reads from being optimised away.
     if (sum == INT64_MIN)

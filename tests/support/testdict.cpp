@@ -29,8 +29,8 @@ QString write_test_dict(const QString &dir, const QByteArray &lexicon, const QSt
   return path;
 }
 
-bool write_test_pair_model(const QString &dict_path, const QByteArray &counts,
-                           const QString &path) {
+bool write_test_pair_model(const QString &dict_path, const QByteArray &counts, const QString &path,
+                           const QByteArray &hanzi_counts) {
   ime_pinyin::DictTrie dict;
   if (!dict.open_dict(dict_path.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
                       ime_pinyin::kSysDictIdEnd)) {
@@ -39,7 +39,7 @@ bool write_test_pair_model(const QString &dict_path, const QByteArray &counts,
   }
   QByteArray model;
   QString error;
-  if (!morvane_dict::build_pair_model(counts, dict, {}, &model, &error)) {
+  if (!morvane_dict::build_pair_model(counts, hanzi_counts, dict, {}, &model, &error)) {
     ADD_FAILURE() << "test counts do not build: " << error.toStdString();
     return false;
   }

@@ -16,6 +16,7 @@ QString write_test_dict(const QString &dir, const QByteArray &lexicon,
 // Builds the pair model of the dictionary file from the counts (the format
 // of data/pair_counts.tsv) into the file at path; records a GoogleTest
 // failure and returns false when it cannot.
-bool write_test_pair_model(const QString &dict_path, const QByteArray &counts, const QString &path);
+bool write_test_pair_model(const QString &dict_path, const QByteArray &counts, const QString &path,
+                           const QByteArray &hanzi_counts = QByteArray());
 
 }  // namespace morvane_test

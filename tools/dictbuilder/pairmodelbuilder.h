@@ -19,6 +19,13 @@
 // tail a by -800 ln(P(b | a) / P(b)), an unlisted head by the back-off
 // -800 ln w(a), both scaled by the pair weight.
 //
+// The hanzi counts, in the same format with one hanzi a context and its
+// successors the hanzi that follow it in the text, give the hanzi part:
+// with the hanzi discount Dh, the same smoothing over the hanzi's own
+// probabilities P(y) (how often y follows any hanzi), and a back-off
+// cost -800 ln w(x) for an unlisted hanzi after x, both scaled by the
+// hanzi weight. Empty hanzi counts give an empty hanzi part.
+//
 // Error contract: returns false with *error set ("line N: reason" or a
 // general reason) and *model_out empty; the output depends only on the input.
 #pragma once
@@ -42,6 +49,8 @@ struct PairModelOptions {
   // How far a pair moves a lemma's cost from its own score toward the pair
   // cost: 1 replaces the own score, 0 leaves it.
   double pair_weight = 1;
+  double hanzi_discount = 0.5;  // Dh, subtracted from every hanzi pair count
+  double hanzi_weight = 1;      // scale of the hanzi pair and back-off costs
 };
 
 struct PairModelStats {
@@ -49,11 +58,13 @@ struct PairModelStats {
   uint32_t words = 0;          // words of the model
   uint32_t pairs = 0;          // pairs written
   uint32_t unknown_texts = 0;  // texts of the counts that are no lemma of the dictionary
+  uint32_t hanzi = 0;          // hanzi of the hanzi part
+  uint32_t hanzi_pairs = 0;    // hanzi pairs written
   double pair_rms = 0;         // quantisation error of the pair adjustments, score units
 };
 
-bool build_pair_model(const QByteArray &counts_utf8, const ime_pinyin::DictTrie &dict,
-                      const PairModelOptions &options, QByteArray *model_out, QString *error,
-                      PairModelStats *stats = nullptr);
+bool build_pair_model(const QByteArray &counts_utf8, const QByteArray &hanzi_counts_utf8,
+                      const ime_pinyin::DictTrie &dict, const PairModelOptions &options,
+                      QByteArray *model_out, QString *error, PairModelStats *stats = nullptr);
 
 }  // namespace morvane_dict

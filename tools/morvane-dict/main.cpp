@@ -27,9 +27,11 @@ const Command kCommands[] = {
      run_lookup},
     {"pairs",
      "pairs COUNTS --sys-dict FILE -o FILE [--discount D] [--min-count N] [--min-gain G]\n"
-     "      [--backoff-weight W] [--pair-weight P]\n"
-     "      build the pair model of a system dictionary from lemma pair counts (D below 1,\n"
-     "      N at least 1, W at least 0, P from 0 to 1)",
+     "      [--backoff-weight W] [--pair-weight P] [--hanzi-counts FILE]\n"
+     "      [--hanzi-discount DH] [--hanzi-weight PH]\n"
+     "      build the pair model of a system dictionary from lemma pair counts and, for\n"
+     "      unseen pairs, adjacent hanzi counts (D and DH below 1, N at least 1, W at\n"
+     "      least 0, P and PH from 0 to 1)",
      run_pairs},
     {"user", kUserSynopsis, run_user},
 };

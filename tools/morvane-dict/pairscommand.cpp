@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <utility>
+
 #include "commands.h"
 #include "console.h"
 #include "dicttrie.h"
@@ -14,6 +16,7 @@ namespace {
 
 struct PairsArgs {
   QString counts_path;
+  QString hanzi_counts_path;
   QString dict_path;
   QString output_path;
   morvane_dict::PairModelOptions options;
@@ -29,6 +32,12 @@ bool parse_args(const QStringList &args, PairsArgs *parsed) {
       parsed->output_path = args[++i];
     else if (arg == QLatin1String("--sys-dict") && has_value)
       parsed->dict_path = args[++i];
+    else if (arg == QLatin1String("--hanzi-counts") && has_value)
+      parsed->hanzi_counts_path = args[++i];
+    else if (arg == QLatin1String("--hanzi-discount") && has_value)
+      parsed->options.hanzi_discount = args[++i].toDouble(&ok);
+    else if (arg == QLatin1String("--hanzi-weight") && has_value)
+      parsed->options.hanzi_weight = args[++i].toDouble(&ok);
     else if (arg == QLatin1String("--discount") && has_value)
       parsed->options.discount = args[++i].toDouble(&ok);
     else if (arg == QLatin1String("--min-count") && has_value)
@@ -49,7 +58,9 @@ bool parse_args(const QStringList &args, PairsArgs *parsed) {
   const morvane_dict::PairModelOptions &o = parsed->options;
   return !parsed->counts_path.isEmpty() && !parsed->dict_path.isEmpty() &&
          !parsed->output_path.isEmpty() && o.discount >= 0 && o.discount < 1 && o.min_count >= 1 &&
-         o.backoff_weight >= 0 && o.pair_weight >= 0 && o.pair_weight <= 1;
+         o.backoff_weight >= 0 && o.pair_weight >= 0 && o.pair_weight <= 1 &&
+         o.hanzi_discount >= 0 && o.hanzi_discount < 1 && o.hanzi_weight >= 0 &&
+         o.hanzi_weight <= 1;
 }
 
 }  // namespace
@@ -58,14 +69,21 @@ int run_pairs(const QStringList &args) {
   PairsArgs parsed;
   if (!parse_args(args, &parsed))
     return kExitUsage;
-  if (output_is_an_input(parsed.output_path, {parsed.counts_path, parsed.dict_path}))
+  if (output_is_an_input(parsed.output_path,
+                         {parsed.counts_path, parsed.hanzi_counts_path, parsed.dict_path}))
     return kExitFailure;
   QTextStream &err = standard_error();
-  QFile counts(parsed.counts_path);
-  if (!counts.open(QIODevice::ReadOnly)) {
-    err << "morvane-dict: cannot read " << parsed.counts_path << ": " << counts.errorString()
-        << "\n";
-    return kExitFailure;
+  QByteArray counts, hanzi_counts;
+  for (const auto &[path, bytes] : {std::pair(parsed.counts_path, &counts),
+                                    std::pair(parsed.hanzi_counts_path, &hanzi_counts)}) {
+    if (path.isEmpty())
+      continue;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      err << "morvane-dict: cannot read " << path << ": " << file.errorString() << "\n";
+      return kExitFailure;
+    }
+    *bytes = file.readAll();
   }
   ime_pinyin::DictTrie dict;
   if (!open_system_dict(parsed.dict_path, &dict))
@@ -73,7 +91,7 @@ int run_pairs(const QStringList &args) {
   QByteArray model;
   QString error;
   morvane_dict::PairModelStats stats;
-  if (!morvane_dict::build_pair_model(counts.readAll(), dict, parsed.options, &model, &error,
+  if (!morvane_dict::build_pair_model(counts, hanzi_counts, dict, parsed.options, &model, &error,
                                       &stats)) {
     err << parsed.counts_path << ": " << error << "\n";
     return kExitFailure;
@@ -86,7 +104,8 @@ int run_pairs(const QStringList &args) {
     return kExitFailure;
   }
   QTextStream &out = standard_output();
-  out << "contexts: " << stats.contexts << "\npairs: " << stats.pairs
+  out << "contexts: " << stats.contexts << "\npairs: " << stats.pairs << "\nhanzi: " << stats.hanzi
+      << "\nhanzi pairs: " << stats.hanzi_pairs
       << "\ntexts that are no lemma: " << stats.unknown_texts
       << "\npair cost quantisation: 256 codes, RMS error "
       << QString::number(stats.pair_rms, 'f', 3) << " score units\nwrote " << parsed.output_path
