@@ -125,70 +125,67 @@ bool DictList::content_is_consistent() const {
       return false;
     has_reading[single_hz_[i]] = 1;
   }
-  return every_unit_has_reading(has_reading.data()) && groups_are_sorted();
-}
-
-bool DictList::every_unit_has_reading(const uint8_t *has_reading) const {
-  // Recovering a lemma's spellings asks for the readings of each of its hanzi.
-  // The flags are gathered without a branch per unit and tested per block.
-  constexpr uint32_t kBlock = 256;
-  const uint32_t text_len = len_start_pos_[kMaxLemmaLen];
-  for (uint32_t block = 0; block < text_len; block += kBlock) {
-    const uint32_t block_end = std::min(text_len, block + kBlock);
-    uint8_t all_read = 1;
-    for (uint32_t unit = block; unit < block_end; ++unit)
-      all_read &= has_reading[lemma_text_[unit]];
-    if (0 == all_read)
-      return false;
-  }
-  return true;
+  return groups_are_sorted_and_read(has_reading.data());
 }
 
 namespace {
 
 // Units first to first + count of a lemma as one number, the first unit in
-// the highest bits: numbers compare as the units do, lexicographically.
+// the highest bits: numbers compare as the units do, lexicographically. The
+// flag of each unit in has_reading is gathered into *all_read.
 template <uint32_t first, uint32_t count>
-uint64_t units_as_number(const unsigned char *lemma) {
+uint64_t units_as_number(const unsigned char *lemma, const uint8_t *has_reading,
+                         uint8_t *all_read) {
   uint64_t number = 0;
-  for (uint32_t unit = first; unit < first + count; ++unit)
-    number = (number << 16) | unit_at(lemma, unit);
+  for (uint32_t unit = first; unit < first + count; ++unit) {
+    const char16 code_unit = unit_at(lemma, unit);
+    number = (number << 16) | code_unit;
+    *all_read &= has_reading[code_unit];
+  }
   return number;
 }
 
 // Whether the lemmas of len units in [begin, end) are in ascending order,
-// equal neighbours allowed. Each lemma is read as two numbers of at most four
-// units, so that a comparison takes no branch per unit.
+// equal neighbours allowed, and every unit has its flag set in has_reading.
+// Each lemma is read as two numbers of at most four units, so that a
+// comparison takes no branch per unit; the flags are gathered without a
+// branch and tested once.
 template <uint32_t len>
-bool lemmas_ascend(const unsigned char *begin, const unsigned char *end) {
+bool lemmas_ascend_and_read(const unsigned char *begin, const unsigned char *end,
+                            const uint8_t *has_reading) {
   constexpr uint32_t kHighUnits = len < 4 ? len : 4;
   constexpr uint32_t kLowUnits = len - kHighUnits;
   if (begin == end)
     return true;
-  uint64_t prev_high = units_as_number<0, kHighUnits>(begin);
-  uint64_t prev_low = units_as_number<kHighUnits, kLowUnits>(begin);
+  uint8_t all_read = 1;
+  uint64_t prev_high = units_as_number<0, kHighUnits>(begin, has_reading, &all_read);
+  uint64_t prev_low = units_as_number<kHighUnits, kLowUnits>(begin, has_reading, &all_read);
   for (const unsigned char *lemma = begin + sizeof(char16) * len; lemma < end;
        lemma += sizeof(char16) * len) {
-    const uint64_t high = units_as_number<0, kHighUnits>(lemma);
-    const uint64_t low = units_as_number<kHighUnits, kLowUnits>(lemma);
+    const uint64_t high = units_as_number<0, kHighUnits>(lemma, has_reading, &all_read);
+    const uint64_t low = units_as_number<kHighUnits, kLowUnits>(lemma, has_reading, &all_read);
     if (high < prev_high || (high == prev_high && low < prev_low))
       return false;
     prev_high = high;
     prev_low = low;
   }
-  return true;
+  return 0 != all_read;
 }
 
 }  // namespace
 
-bool DictList::groups_are_sorted() const {
-  // Prefix searches need every group in ascending order.
-  using GroupCheck = bool (*)(const unsigned char *, const unsigned char *);
+bool DictList::groups_are_sorted_and_read(const uint8_t *has_reading) const {
+  // Prefix searches need every group in ascending order; recovering a
+  // lemma's spellings asks for the readings of each of its hanzi. The groups
+  // together are the whole text.
+  using GroupCheck = bool (*)(const unsigned char *, const unsigned char *, const uint8_t *);
   static constexpr GroupCheck kChecks[kMaxLemmaLen] = {
-      lemmas_ascend<1>, lemmas_ascend<2>, lemmas_ascend<3>, lemmas_ascend<4>,
-      lemmas_ascend<5>, lemmas_ascend<6>, lemmas_ascend<7>, lemmas_ascend<8>};
+      lemmas_ascend_and_read<1>, lemmas_ascend_and_read<2>, lemmas_ascend_and_read<3>,
+      lemmas_ascend_and_read<4>, lemmas_ascend_and_read<5>, lemmas_ascend_and_read<6>,
+      lemmas_ascend_and_read<7>, lemmas_ascend_and_read<8>};
   for (uint32_t len = 1; len <= kMaxLemmaLen; ++len) {
-    if (!kChecks[len - 1](text_at(len_start_pos_[len - 1]), text_at(len_start_pos_[len])))
+    if (!kChecks[len - 1](text_at(len_start_pos_[len - 1]), text_at(len_start_pos_[len]),
+                          has_reading))
       return false;
   }
   return true;

@@ -107,9 +107,9 @@ class DictList {
   // Singles sorted, readings valid in the spelling table, every hanzi of
   // every lemma has a reading, each length group sorted.
   bool content_is_consistent() const;
-  // Every unit of the lemma text has a flag set in has_reading (65536 flags).
-  bool every_unit_has_reading(const uint8_t *has_reading) const;
-  bool groups_are_sorted() const;
+  // Each length group is sorted and every unit of the lemma text has a flag
+  // set in has_reading (65536 flags).
+  bool groups_are_sorted_and_read(const uint8_t *has_reading) const;
   LemmaIdType id_at_position(uint32_t position, uint16_t word_len) const;
   // The bytes of the lemma text from a position on.
   const unsigned char *text_at(uint32_t position) const {

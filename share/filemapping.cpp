@@ -9,9 +9,10 @@ bool FileMapping::map(int fd, size_t size) {
   unmap();
   if (0 == size)
     return true;
-  // Private and read-only: the process never writes the file. Populated, as
-  // the loader's checks read every page of the file anyway.
-  void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  // Private and read-only: the process never writes the file. Not
+  // populated up front: the kernel maps the pages around each fault, and
+  // populating the whole file first measured no faster.
+  void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (MAP_FAILED == data)
     return false;
   data_ = static_cast<unsigned char *>(data);

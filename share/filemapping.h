@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A read-only private mapping of a whole open file, its pages entered into
-// the process's page tables at once, so that reading it in place takes no
-// page fault per page.
+// A read-only private mapping of a whole open file, so that its arrays can
+// be used where they lie instead of being copied.
 //
 // Error contract: map returns false (and holds nothing) when the file cannot
 // be mapped; an empty file maps to no bytes and succeeds.
