@@ -22,9 +22,9 @@ using Clock = DelayedWriteBack::Clock;
 // of the host waits for the disk: the thread sleeps until the changes are
 // due, then takes the call lock like an exported call to copy what is to be
 // written (unless picks are held, in which case it waits one delay more),
-// writes and syncs it without the call lock, and takes the call lock again to
-// put the new file in place. It starts at the first change and is stopped
-// and joined when the library is unloaded or the process ends.
+// writes and syncs it without the call lock, takes the call lock again to
+// put the new file in place, and syncs the folder without it. It starts at the first change and is
+// stopped and joined when the library is unloaded or the process ends.
 class BackgroundWriter {
  public:
   BackgroundWriter() = default;
@@ -112,11 +112,16 @@ class BackgroundWriter {
       set_writing(true);
     }
     ime_pinyin::UserDict::write_temporary(&write);
-    const auto call_lock = take_call_lock();
-    DelayedWriteBack &schedule = delayed_write_back();
-    const bool written = user->finish_write(&write);
+    bool pending = false;
+    {
+      const auto call_lock = take_call_lock();
+      DelayedWriteBack &schedule = delayed_write_back();
+      pending = user->finish_write(&write) ? schedule.pending() : report_failure(&schedule);
+    }
+    // The folder's sync makes the rename durable; no call waits for it.
+    ime_pinyin::UserDict::settle_write(&write);
     set_writing(false);
-    return written ? schedule.pending() : report_failure(&schedule);
+    return pending;
   }
 
   // Read-only folder, full disk, a lock held elsewhere: the changes stay in

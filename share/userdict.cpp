@@ -144,6 +144,10 @@ void UserDictWrite::end() {
   if (!temporary_.empty())
     ::unlink(temporary_.c_str());
   temporary_.clear();
+  // Until the folder is synced, a power cut may undo the rename.
+  if (renamed_)
+    sync_folder_of(target_);
+  renamed_ = false;
   if (current_fd_ >= 0)
     ::close(current_fd_);
   current_fd_ = -1;
@@ -481,7 +485,9 @@ bool UserDict::write_back() {
   if (!write.begun())
     return true;
   write_temporary(&write);
-  return complete_write(&write);
+  const bool written = complete_write(&write);
+  settle_write(&write);
+  return written;
 }
 
 bool UserDict::prepare_write(UserDictWrite *write) {
@@ -560,14 +566,12 @@ bool UserDict::complete_write(UserDictWrite *write) {
   write_begun_ = false;
   const bool renamed = !write->temporary_.empty() &&
                        ::rename(write->temporary_.c_str(), write->target_.c_str()) == 0;
-  if (renamed) {
-    write->temporary_.clear();
-    // Until the folder is synced, a power cut may undo the rename.
-    sync_folder_of(write->target_);
-  }
-  write->end();  // deletes a new version not renamed, then lets go of the file lock
-  if (!renamed)
+  if (!renamed) {
+    write->end();  // deletes the new version, then lets go of the file lock
     return false;  // the old file stays as it was
+  }
+  write->temporary_.clear();
+  write->renamed_ = true;  // settle_write syncs the folder
   if (changes_made_ == write->changes_made_) {
     state_ = kUserDictClean;
     loaded_record_bytes_ = trailer_.record_bytes;
@@ -603,6 +607,10 @@ bool UserDict::finish_write(UserDictWrite *write) {
   const bool written = complete_write(write);
   clear_caches();
   return written;
+}
+
+void UserDict::settle_write(UserDictWrite *write) {
+  write->end();
 }
 
 void UserDict::free_arrays() {

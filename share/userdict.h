@@ -46,12 +46,14 @@ namespace ime_pinyin {
 
 struct UserDictProblem;
 
-// A write-back in three steps, so that the slow middle one runs without the
-// lock of the caller: UserDict::begin_write takes the file lock and copies
-// what is to be written, UserDict::write_temporary writes and syncs it beside
-// the file, UserDict::finish_write renames it into place. The file lock is
-// held from the first step to the last; a write dropped unfinished deletes
-// its temporary file and leaves the dictionary's file as it was.
+// A write-back in four steps, so that the slow ones run without the lock of
+// the caller: UserDict::begin_write takes the file lock and copies what is to
+// be written, UserDict::write_temporary writes and syncs it beside the file,
+// UserDict::finish_write renames it into place, UserDict::settle_write syncs
+// the folder, which makes the rename durable, and lets go of the file lock.
+// The file lock is held from the first step to the last; a write dropped
+// unfinished deletes its temporary file and leaves the dictionary's file as
+// it was, one dropped after the rename syncs the folder as it ends.
 class UserDictWrite {
  public:
   UserDictWrite() = default;
@@ -64,8 +66,8 @@ class UserDictWrite {
 
  private:
   friend class UserDict;
-  // Deletes the new version unless it was renamed into place, closes the
-  // file and lets go of the lock.
+  // Deletes the new version unless it was renamed into place (then syncs
+  // the folder), closes the file and lets go of the lock.
   void end();
 
   UserDictFileLock file_lock_;
@@ -75,6 +77,7 @@ class UserDictWrite {
   std::vector<uint8_t> tail_;  // what follows them in the new version
   std::string target_;
   std::string temporary_;       // the synced new version, once written
+  bool renamed_ = false;        // the new version is in place; its folder not yet synced
   uint64_t changes_made_ = 0;   // the dictionary's change count that tail_ holds
   size_t pending_written_ = 0;  // entries of pending_changes() that tail_ holds
   uint32_t record_bytes_ = 0;
@@ -230,10 +233,12 @@ class UserDict : public AtomDictBase {
   // begin_write is false when the changes cannot be written (still dirty)
   // and true with nothing begun when there is nothing to write; while a
   // write is begun, other write-backs of this dictionary fail and it must
-  // not be closed. finish_write is false when nothing was written.
+  // not be closed. finish_write is false when nothing was written;
+  // settle_write needs no lock of the caller.
   bool begin_write(UserDictWrite *write);
   static bool write_temporary(UserDictWrite *write);
   bool finish_write(UserDictWrite *write);
+  static void settle_write(UserDictWrite *write);
   void fill_hanzi(LpiItem *items, size_t num) const override;
   // Milestones are not used: a lookup matches the whole key every time.
   DictSnapshot snapshot() const override { return {lemmas_version_, 0, 0}; }

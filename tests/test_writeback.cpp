@@ -126,6 +126,7 @@ TEST_P(ChangeDuringWriteTest, StaysPendingAndIsWrittenNextTime) {
   EXPECT_FALSE(dict_.write_changes());  // one write-back at a time
   ASSERT_TRUE(ime_pinyin::UserDict::write_temporary(&write));
   ASSERT_TRUE(dict_.finish_write(&write));
+  ime_pinyin::UserDict::settle_write(&write);
 
   EXPECT_EQ(lemmas_with_frequencies_on_disk(), "你好:1 ");
   EXPECT_NE(dict_.state(), ime_pinyin::kUserDictClean);
