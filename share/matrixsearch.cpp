@@ -530,10 +530,8 @@ bool MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
   // Keeping kMaxNodesPerRow slots free guarantees the row never runs past the pool.
   if (mtrx_nd_pool_used_ >= kMtrxNdPoolSize - kMaxNodesPerRow)
     return false;
-  if (nullptr != pair_model_) {
-    extend_mtrx_nd_by_pairs(mtrx_nd, lpi_items, lpi_num, dmi_fr, res_row, penalty);
-    return true;
-  }
+  if (nullptr != pair_model_)
+    return extend_mtrx_nd_by_pairs(mtrx_nd, lpi_items, lpi_num, dmi_fr, res_row, penalty);
 
   // At most kMaxNodesPerRow items are used, for the root as for any other
   // node: the items ascend by score, so once that many have been tried, each

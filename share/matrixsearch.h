@@ -70,11 +70,17 @@ class MatrixSearch {
   static constexpr uint16_t kMaxNodesPerRow = 5;
   // With a pair model a row keeps this many nodes: every node is the context
   // of each later item, so each node kept costs a pair lookup per item, and
-  // nodes beyond the third decided no sentence of either development set.
+  // nodes beyond the third decided no sentence of either development set
+  // (3 of 3707 technical phrases held out from their choice).
   static constexpr uint16_t kPairRowNodes = 3;
-  // With a pair model, the best items of an extension that are tried: a
-  // pair may lift an item that its own score puts below the row's.
+  // With a pair model, the best items of an extension that the best node of
+  // a row tries (a pair may lift an item that its own score puts below the
+  // row's); the row's other nodes try a row's worth.
   static constexpr uint16_t kPairItemsTried = 5;
+  // With a pair model, a node this far above the best node of its row is not
+  // extended, nor any later one of the row. Gaps of 1000 cost sentences on
+  // every set checked, of 1500 to 2500 on some; none at this one.
+  static constexpr float kPairNodeGap = 3000;
   // With a pair model, an item whose cost after a node, lowered as far as
   // the node's context can lower any item, is still this far above the row's
   // best node is not tried, nor any later item after that node. Gaps of 0
@@ -204,9 +210,10 @@ class MatrixSearch {
                       uint16_t dmi_fr, uint16_t res_row, float penalty);
   // extend_mtrx_nd with the pair model (pairsearch.cpp): an item costs the
   // pair (node, item) when the model lists it, else its own score plus the
-  // node's back-off; user lemmas cost their own scores.
-  uint16_t extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
-                                   uint16_t dmi_fr, uint16_t res_row, float penalty);
+  // node's back-off; user lemmas cost their own scores. False when no later
+  // node of the node's row is extended.
+  bool extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
+                               uint16_t dmi_fr, uint16_t res_row, float penalty);
   // Finds the head words of the items of ext_items_ that
   // extend_mtrx_nd_by_pairs tries, once for all the nodes they extend.
   void find_item_heads();

@@ -42,9 +42,14 @@ static_assert(MatrixSearch::kPairItemsTried >= MatrixSearch::kPairRowNodes,
 static_assert(MatrixSearch::kPairRowNodes <= MatrixSearch::kMaxNodesPerRow,
               "a row of the pair path fits the room a row is given");
 
-uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
-                                               size_t lpi_num, uint16_t dmi_fr, uint16_t res_row,
-                                               float penalty) {
+bool MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
+                                           size_t lpi_num, uint16_t dmi_fr, uint16_t res_row,
+                                           float penalty) {
+  // The nodes of a row ascend by score: past the gap from its best, so is
+  // every later one.
+  const MatrixNode &row_best = mtrx_nd_pool_[matrix_[mtrx_nd->step].mtrx_nd_pos];
+  if (mtrx_nd->score - row_best.score > kPairNodeGap)
+    return false;
   MatrixRow &row = matrix_[res_row];
   const PairModel::Successors next = pair_model_->after(mtrx_nd->id);
   const MatrixNode *nodes = mtrx_nd_pool_ + row.mtrx_nd_pos;
@@ -58,13 +63,13 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
         break;
       insert_recombined(row, lpi_items[pos].id, score, mtrx_nd, dmi_fr, res_row);
     }
-    return row.mtrx_nd_num;
+    return true;
   }
   // Else the best row's worth adjusted by their pair or backed off to the
   // context's back-off plus their hanzi pair's (user lemmas keep their own
-  // scores), and those of the next best up to
-  // items_tried_ that the model lists after the node.
-  const size_t tried = std::min<size_t>(lpi_num, items_tried_);
+  // scores), and after the row's best node those of the next best up to
+  // items_tried_ that the model lists after it.
+  const size_t tried = std::min<size_t>(lpi_num, &row_best == mtrx_nd ? items_tried_ : own_num);
   // A prefetch of each item's slot first, so that the lookups below wait
   // for memory once rather than once per item.
   for (size_t pos = 0; pos < tried; ++pos)
@@ -96,7 +101,7 @@ uint16_t MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiIte
       continue;
     insert_recombined(row, item.id, score, mtrx_nd, dmi_fr, res_row);
   }
-  return row.mtrx_nd_num;
+  return true;
 }
 
 void MatrixSearch::find_item_heads() {
