@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bytehash.h"
+#include "itemorder.h"
 #include "lpicache.h"
 #include "spellingtrie.h"
 #include "unigramtable.h"
@@ -48,6 +49,7 @@ void DictTrie::free_dict_data(bool free_dict_list) {
   marks_ = nullptr;
   mile_stones_ = nullptr;
   reset_milestones(0, 1);
+  step_cache_.clear();
 }
 
 bool DictTrie::close_dict() {
@@ -329,6 +331,8 @@ size_t DictTrie::total_lemma_count() {
 
 void DictTrie::set_others_total(size_t count) {
   UnigramTable::instance().set_others_total(static_cast<uint32_t>(count));
+  // The kept items carry the scores of before.
+  step_cache_.clear();
 }
 
 void DictTrie::flush() {}
@@ -420,10 +424,84 @@ MileStoneHandle DictTrie::extend_from_root(MileStoneHandle from_handle, const Di
   return ret_handle;
 }
 
+MileStoneHandle DictTrie::extend_keeping_best(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                              LpiItem *lpi_items, size_t lpi_max, size_t keep,
+                                              size_t *lpi_num) {
+  MV_CHECK(keep > 0);
+  *lpi_num = 0;
+  if (NULL != dep && loaded() && 0 != from_handle && 1 == dep->splids_extended)
+    return extend_second_step(from_handle, dep, lpi_items, lpi_max, keep, lpi_num);
+  const MileStoneHandle handle = extend_by_step(from_handle, dep, lpi_items, lpi_max, lpi_num);
+  select_smallest(lpi_items, lpi_items + std::min(keep, *lpi_num), lpi_items + *lpi_num, ByScore());
+  return handle;
+}
+
+MileStoneHandle DictTrie::extend_second_step(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                             LpiItem *lpi_items, size_t lpi_max, size_t keep,
+                                             size_t *lpi_num) {
+  MV_CHECK(from_handle > 0 && from_handle < mile_stones_pos_);
+  // A first step's milestone has one mark: its first-level nodes.
+  const MileStone &from = mile_stones_[from_handle];
+  const ParsingMark mark = marks_[from.mark_start];
+  const uint64_t key = 1 == from.mark_num ? StepCache::key(mark.node_offset, mark.node_num,
+                                                           dep->id_start, dep->id_num)
+                                          : 0;
+  const StepCache::Entry *kept = 0 != key ? step_cache_.find(key) : nullptr;
+  // Kept items serve while the room takes every item the step offers and
+  // they are as many as the caller reads.
+  if (nullptr != kept && kept->offered <= lpi_max &&
+      std::min<size_t>(keep, kept->offered) <= kept->item_num) {
+    *lpi_num = kept->offered;
+    std::copy(kept->items, kept->items + std::min<size_t>(keep, kept->item_num), lpi_items);
+    uint16_t mark_num = 0;
+    for (size_t run = 0; run < kept->run_num; ++run)
+      add_mark(kept->runs[run].first, kept->runs[run].num, &mark_num);
+    return finish_milestone(mark_num);
+  }
+
+  StepCache::Entry made = {};
+  bool runs_fit = true;
+  const MileStoneHandle handle =
+      extend_from_marks(root_, lma_node_num_le0_, from_handle, dep, lpi_items, lpi_max, lpi_num,
+                        0 != key ? &made : nullptr, &runs_fit);
+  const size_t best = std::min(std::max(keep, StepCache::kItems), *lpi_num);
+  select_smallest(lpi_items, lpi_items + best, lpi_items + *lpi_num, ByScore());
+  // A step that filled the room may have offered more than it took.
+  StepCache::Entry *slot =
+      0 != key && runs_fit && *lpi_num < lpi_max ? step_cache_.slot(key) : nullptr;
+  if (nullptr != slot) {
+    made.key = key;
+    made.offered = static_cast<uint16_t>(*lpi_num);
+    made.item_num = static_cast<uint8_t>(std::min(StepCache::kItems, *lpi_num));
+    std::copy(lpi_items, lpi_items + made.item_num, made.items);
+    *slot = made;
+  }
+  return handle;
+}
+
+void DictTrie::add_mark(uint32_t first, uint32_t num, uint16_t *mark_num) {
+  if (marks_pos_ >= mark_limit_ || mile_stones_pos_ >= mile_stone_limit_)
+    return;
+  marks_[marks_pos_].node_offset = first;
+  marks_[marks_pos_].node_num = num & 0xFF;
+  if (0 == *mark_num)
+    mile_stones_[mile_stones_pos_].mark_start = marks_pos_;
+  ++marks_pos_;
+  ++*mark_num;
+}
+
+MileStoneHandle DictTrie::finish_milestone(uint16_t mark_num) {
+  if (0 == mark_num)
+    return 0;
+  mile_stones_[mile_stones_pos_].mark_num = mark_num;
+  return mile_stones_pos_++;
+}
+
 template <typename Nodes>
 MileStoneHandle DictTrie::extend_from_marks(const Nodes &nodes, uint32_t node_count,
                                             MileStoneHandle from_handle, const DictExtArgs *dep,
-                                            LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
+                                            LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num,
+                                            StepCache::Entry *runs, bool *runs_fit) {
   MV_CHECK(NULL != dep && from_handle > 0 && from_handle < mile_stones_pos_);
   const uint32_t id_start = dep->id_start;
   const uint32_t id_end = id_start + dep->id_num;
@@ -447,21 +525,21 @@ MileStoneHandle DictTrie::extend_from_marks(const Nodes &nodes, uint32_t node_co
 
       // Sons ascend and the range is contiguous: one mark covers a node's matches.
       const uint32_t found_num = sons.end - sons.begin;
-      if (found_num > 0 && marks_pos_ < mark_limit_ && mile_stones_pos_ < mile_stone_limit_) {
-        marks_[marks_pos_].node_offset = sons.begin;
-        marks_[marks_pos_].node_num = found_num & 0xFF;
-        if (0 == ret_mark_num)
-          mile_stones_[mile_stones_pos_].mark_start = marks_pos_;
-        ++marks_pos_;
-        ++ret_mark_num;
+      if (0 == found_num)
+        continue;
+      add_mark(sons.begin, found_num, &ret_mark_num);
+      if (nullptr == runs)
+        continue;
+      if (runs->run_num == StepCache::kRuns) {
+        *runs_fit = false;
+      } else {
+        runs->runs[runs->run_num].first = sons.begin;
+        runs->runs[runs->run_num].num = found_num & 0xFF;
+        ++runs->run_num;
       }
     }
   }
-
-  if (0 == ret_mark_num)
-    return 0;
-  mile_stones_[mile_stones_pos_].mark_num = ret_mark_num;
-  return mile_stones_pos_++;
+  return finish_milestone(ret_mark_num);
 }
 
 }  // namespace ime_pinyin

@@ -27,6 +27,7 @@
 #include "dictverifier.h"
 #include "filemapping.h"
 #include "filerecords.h"
+#include "stepcache.h"
 
 class QBuffer;
 
@@ -54,6 +55,14 @@ class DictTrie : public AtomDictBase {
   void reset_milestones(uint16_t from_step, MileStoneHandle from_handle) override;
   MileStoneHandle extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,
                                  LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) override;
+  // extend_by_step for a caller that reads only the best keep items (1 or
+  // more, by ByScore): *lpi_num counts every item extend_by_step would write,
+  // but only the best min(keep, *lpi_num) of them are sure to be written,
+  // ascending, at the front of lpi_items. Second steps from a first step's
+  // milestone are answered from the step cache when they were made before.
+  MileStoneHandle extend_keeping_best(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                      LpiItem *lpi_items, size_t lpi_max, size_t keep,
+                                      size_t *lpi_num);
   size_t lookup_lemmas(const uint16_t *splid_str, uint16_t splid_str_len, LpiItem *lpi_items,
                        size_t lpi_max) override;
   uint16_t lemma_string(LemmaIdType id_lemma, char16 *str_buf, uint16_t str_max) override;
@@ -154,10 +163,23 @@ class DictTrie : public AtomDictBase {
   // first-level nodes, from marks of deeper nodes.
   MileStoneHandle extend_from_root(MileStoneHandle from_handle, const DictExtArgs *dep,
                                    LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
+  // runs, when not null, receives the runs of sons with a match, a mark's
+  // worth each, whether or not there was room for its mark, as long as they
+  // fit; *runs_fit is then false when they did not.
   template <typename Nodes>
   MileStoneHandle extend_from_marks(const Nodes &nodes, uint32_t node_count,
                                     MileStoneHandle from_handle, const DictExtArgs *dep,
-                                    LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num);
+                                    LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num,
+                                    StepCache::Entry *runs = nullptr, bool *runs_fit = nullptr);
+  // A second step: from the step cache, or made and kept there.
+  MileStoneHandle extend_second_step(MileStoneHandle from_handle, const DictExtArgs *dep,
+                                     LpiItem *lpi_items, size_t lpi_max, size_t keep,
+                                     size_t *lpi_num);
+  // Marks the run of num sons from first while there is room for a mark
+  // and a milestone; *mark_num counts the step's marks.
+  void add_mark(uint32_t first, uint32_t num, uint16_t *mark_num);
+  // The step's milestone over its mark_num marks; 0 when it made none.
+  MileStoneHandle finish_milestone(uint16_t mark_num);
 
   // Positions in nodes_ge1_, [begin, end), of consecutive sons.
   struct SonRange {
@@ -204,6 +226,7 @@ class DictTrie : public AtomDictBase {
   size_t mark_limit_ = kMaxMarks;             // marks in use at most
   uint16_t mile_stones_pos_ = 1;
   uint32_t lemmas_version_ = 0;  // counts the opens
+  StepCache step_cache_;         // of the loaded dictionary; emptied when it goes
   DictSections image_ = {};      // the sections' arrays and offsets, for the verifier
   LoadFailure load_failure_;
 };

@@ -59,6 +59,11 @@ constexpr size_t kOthersFreqTotal = UnigramTable::kSystemFreqTotal;
 // extend_mtrx_nd tries without a pair model.
 constexpr size_t kHalfIdItems = 15;
 static_assert(kHalfIdItems >= MatrixSearch::kMaxNodesPerRow, "extend_mtrx_nd tries more items");
+// A second step is served from the step cache when it keeps as many items
+// as are read.
+static_assert(StepCache::kItems >= MatrixSearch::kMaxNodesPerRow &&
+                  StepCache::kItems >= MatrixSearch::kPairItemsTried,
+              "the step cache keeps every item that is tried");
 static_assert(LpiCache::kLpiCacheItems >= kHalfIdItems &&
                   LpiCache::kLpiCacheItems >= MatrixSearch::kPairItemsTried,
               "the cache keeps every item that is tried");
@@ -436,8 +441,11 @@ void MatrixSearch::fill_chain_splids(const DictMatchInfo *dmi_s) {
 }
 
 inline bool MatrixSearch::extend_in_dicts(const DictExtArgs *dep, const DictMatchInfo *dmi_s,
-                                          MileStoneHandle *handles) {
+                                          size_t keep, MileStoneHandle *handles) {
   bool matched = false;
+  // Items the dictionaries offered within the buffer's room; of the system
+  // dictionary's, only the best keep are taken.
+  size_t offered = 0;
   for (size_t d = 0; d < kDictNum; ++d) {
     AtomDictBase *dict = dicts_.dicts[d];
     // A chain goes on only in the dictionaries that matched it so far.
@@ -445,19 +453,28 @@ inline bool MatrixSearch::extend_in_dicts(const DictExtArgs *dep, const DictMatc
       continue;
     const MileStoneHandle from_handle = nullptr != dmi_s ? dmi_s->dict_handles[d] : 0;
     size_t count = 0;
-    handles[d] = dict->extend_by_step(from_handle, dep, ext_items_ + ext_num_,
-                                      kMaxLpiItems - ext_num_, &count);
+    LpiItem *const items = ext_items_ + ext_num_;
+    const size_t room = kMaxLpiItems - offered;
+    // alloc_resource made the system dictionary a DictTrie.
+    handles[d] = kSystemDict == d ? static_cast<DictTrie *>(dict)->extend_keeping_best(
+                                        from_handle, dep, items, room, keep, &count)
+                                  : dict->extend_by_step(from_handle, dep, items, room, &count);
     // A first step always matches in the system dictionary, whose first
     // level has a node for every full spelling: no handle means that its
     // milestones are full.
     if (kSystemDict == d && nullptr == dmi_s)
       MV_CHECK(0 != handles[kSystemDict]);
     if (0 != handles[d]) {
-      ext_num_ += static_cast<uint32_t>(count);
+      offered += count;
+      ext_num_ += static_cast<uint32_t>(kSystemDict == d ? std::min(count, keep) : count);
       matched = true;
     }
   }
   return matched;
+}
+
+inline size_t MatrixSearch::items_read(uint16_t splid, bool first_step) const {
+  return first_step && spl_trie_->is_half_id(splid) ? kHalfIdItems : items_tried_;
 }
 
 inline void MatrixSearch::keep_best_items(uint16_t splid, bool first_step) {
@@ -474,9 +491,9 @@ inline void MatrixSearch::keep_best_items(uint16_t splid, bool first_step) {
   // items_tried_ of any step, the items of a first step by a half id are
   // kHalfIdItems, and the items are replaced by the next extension's.
   // Sorting just that prefix gives the same first items as sorting them all,
-  // the order being total; the cache keeps that prefix.
-  const size_t read = first_step && spl_trie_->is_half_id(splid) ? kHalfIdItems : items_tried_;
-  const size_t used = std::min<size_t>(ext_num_, read);
+  // the order being total; the cache keeps that prefix. The system
+  // dictionary gave its best ones only, the user dictionary's follow them.
+  const size_t used = std::min<size_t>(ext_num_, items_read(splid, first_step));
   select_smallest(ext_items_, ext_items_ + used, ext_items_ + ext_num_, ByScore());
   if (first_step && splid < LpiCache::kLpiCacheIds)
     ext_num_ = static_cast<uint32_t>(cache.put(splid, ext_items_, used));
@@ -492,7 +509,8 @@ uint16_t MatrixSearch::extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s, uint8_
   const bool first_step = nullptr == dmi_s;
   MileStoneHandle handles[kDictNum] = {0, 0};
   uint16_t added = 0;
-  if (extend_in_dicts(dep, dmi_s, handles) && dmi_pool_used_ < dmi_pool_limit_) {
+  if (extend_in_dicts(dep, dmi_s, items_read(splid, first_step), handles) &&
+      dmi_pool_used_ < dmi_pool_limit_) {
     const bool full = spl_trie_->is_full_id(splid);
     if (first_step) {
       fill_dmi(dmi_pool_ + dmi_pool_used_, handles, kNoDmi, splid, 1, dep->splid_end_split,

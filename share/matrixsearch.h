@@ -193,12 +193,16 @@ class MatrixSearch {
   // records added (0 or 1).
   uint16_t extend_dmi(DictExtArgs *dep, DictMatchInfo *dmi_s, uint8_t changes);
   // Extends in each dictionary that matched the chain so far; returns
-  // whether any dictionary matched the step, with the handles of each.
-  bool extend_in_dicts(const DictExtArgs *dep, const DictMatchInfo *dmi_s,
+  // whether any dictionary matched the step, with the handles of each. Of
+  // the system dictionary's items only the best keep are taken: no more
+  // are read.
+  bool extend_in_dicts(const DictExtArgs *dep, const DictMatchInfo *dmi_s, size_t keep,
                        MileStoneHandle *handles);
   void fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, uint16_t dmi_fr,
                 uint16_t spl_id, uint16_t dict_level, bool splid_end_split, uint16_t splstr_len,
                 bool all_full_id, uint8_t changes);
+  // How many of a step's best items are read at most.
+  size_t items_read(uint16_t splid, bool first_step) const;
   // Keeps ext_items_ to the best items, which are the only ones read; a
   // first step by a half id takes them from, or gives them to, the cache.
   void keep_best_items(uint16_t splid, bool first_step);

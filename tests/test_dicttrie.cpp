@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "itemorder.h"
 #include "lpicache.h"
 #include "systemdict_helpers.h"
 #include "testdict.h"
@@ -67,9 +68,9 @@ class DictTrieTest : public ::testing::Test {
     return item_texts(dict_, items_.data(), count);
   }
 
-  // One extension step over the spelling ids so far; the last one is the step's.
-  MileStoneHandle extend(MileStoneHandle from, std::vector<uint16_t> splids, size_t *count,
-                         size_t max = 50) {
+  // The arguments of an extension step over the spelling ids so far; the
+  // last one is the step's.
+  static DictExtArgs step_args(const std::vector<uint16_t> &splids) {
     DictExtArgs dep{};
     std::copy(splids.begin(), splids.end(), dep.splids);
     dep.splids_extended = static_cast<uint16_t>(splids.size() - 1);
@@ -78,6 +79,13 @@ class DictTrieTest : public ::testing::Test {
     dep.id_num = 1;
     if (SpellingTrie::is_half_id(step))
       dep.id_num = SpellingTrie::instance().half_to_full(step, &dep.id_start);
+    return dep;
+  }
+
+  // One extension step over the spelling ids so far; the last one is the step's.
+  MileStoneHandle extend(MileStoneHandle from, std::vector<uint16_t> splids, size_t *count,
+                         size_t max = 50) {
+    const DictExtArgs dep = step_args(splids);
     if (items_.size() < max)
       items_.assign(max, LpiItem{});
     return dict_.extend_by_step(from, &dep, items_.data(), max, count);
@@ -383,6 +391,91 @@ TEST_F(DictTrieTest, FullMilestoneStoreStillDeliversItems) {
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(extend(1, {full_id("zhong"), full_id("guo")}, &count), 0);
   EXPECT_EQ(count, 4u);
+}
+
+// extend_keeping_best gives the count, the handle and the milestones of
+// extend_by_step and its best items in order, whether a second step is made
+// or taken from the step cache; a third step goes on alike from either.
+TEST_F(DictTrieTest, KeepingTheBestItemsChangesNothingElseMadeOrKept) {
+  struct Case {
+    std::vector<uint16_t> first, second, third;
+    size_t keep;
+  } cases[] = {
+      {{full_id("zhong")}, {full_id("guo")}, {full_id("ren")}, 1},
+      {{full_id("zhong")}, {half_id("G")}, {full_id("ren")}, 2},
+      {{half_id("B")}, {half_id("G")}, {}, 1},
+      {{half_id("Z")}, {half_id("G")}, {half_id("R")}, 5},
+      {{full_id("chong")}, {full_id("xin")}, {}, 3},
+      {{full_id("ba")}, {full_id("guo")}, {}, 1},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint16_t> two = c.first;
+    two.insert(two.end(), c.second.begin(), c.second.end());
+    std::vector<uint16_t> three = two;
+    three.insert(three.end(), c.third.begin(), c.third.end());
+    const DictExtArgs second = step_args(two);
+    const DictExtArgs third = step_args(three);
+    const std::string what = std::to_string(two[0]) + " " + std::to_string(two[1]);
+
+    // Every item, unordered; then the best ones, made the first time and
+    // kept the second.
+    size_t count = 0;
+    dict_.reset_milestones(0, 0);
+    std::vector<LpiItem> all(50);
+    MileStoneHandle first = extend(0, c.first, &count);
+    size_t all_num = 0;
+    const MileStoneHandle handle =
+        dict_.extend_by_step(first, &second, all.data(), all.size(), &all_num);
+    const uint16_t marks = dict_.marks_pos();
+    std::vector<LpiItem> expected(all.begin(), all.begin() + all_num);
+    std::sort(expected.begin(), expected.end(), ByScore());
+    expected.resize(std::min(c.keep, all_num));
+    std::vector<QString> after_all;
+    if (!c.third.empty() && 0 != handle) {
+      count = 0;
+      dict_.extend_by_step(handle, &third, all.data(), all.size(), &count);
+      after_all = item_texts(dict_, all.data(), count);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      dict_.reset_milestones(0, 0);
+      std::vector<LpiItem> best(50);
+      first = extend(0, c.first, &count);
+      size_t best_num = 7;
+      EXPECT_EQ(
+          dict_.extend_keeping_best(first, &second, best.data(), best.size(), c.keep, &best_num),
+          handle)
+          << what << " pass " << pass;
+      EXPECT_EQ(best_num, all_num) << what << " pass " << pass;
+      EXPECT_EQ(dict_.marks_pos(), marks) << what << " pass " << pass;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(best[i].id, expected[i].id) << what << " pass " << pass << " item " << i;
+        EXPECT_EQ(best[i].score, expected[i].score) << what << " pass " << pass;
+        EXPECT_EQ(best[i].lma_len, 2u) << what << " pass " << pass;
+      }
+      if (!c.third.empty() && 0 != handle) {
+        count = 0;
+        dict_.extend_by_step(handle, &third, all.data(), all.size(), &count);
+        EXPECT_EQ(item_texts(dict_, all.data(), count), after_all) << what << " pass " << pass;
+      }
+    }
+  }
+  size_t count = 0;
+  EXPECT_THROW(dict_.extend_keeping_best(0, nullptr, items_.data(), 1, 0, &count), std::string)
+      << "at least one item is kept";
+}
+
+// With the milestones full, a step kept in the step cache makes no
+// milestone either, and still counts its items.
+TEST_F(DictTrieTest, KeptStepWithTheMilestonesFullMakesNone) {
+  const DictExtArgs second = step_args({full_id("zhong"), full_id("guo")});
+  size_t count = 0;
+  const MileStoneHandle first = extend(0, {full_id("zhong")}, &count);
+  ASSERT_NE(dict_.extend_keeping_best(first, &second, items_.data(), 50, 1, &count), 0);
+  while (dict_.mile_stones_pos() < DictTrie::kMaxMileStones)
+    ASSERT_NE(extend(0, {full_id("zhong")}, &count), 0);
+  EXPECT_EQ(dict_.extend_keeping_best(first, &second, items_.data(), 50, 1, &count), 0);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(item_texts(dict_, items_.data(), count), Texts{"中国"});
 }
 
 TEST_F(DictTrieTest, ExtensionWithoutArgumentsTouchesNothing) {
