@@ -51,6 +51,13 @@ class PairModel {
     uint16_t backoff = 0;  // added to the own score of a system lemma whose head is not listed
     uint32_t context = 0;  // the context word
     uint16_t hanzi = 0;    // the last hanzi of the context lemma, hanzi_count() for none
+    // The table of the hanzi seen after that hanzi, as for the words, when
+    // the lemma is a context and its hanzi has successors (else no slots),
+    // and what an unlisted hanzi after it adds.
+    const uint16_t *hanzi_right = nullptr;
+    const uint8_t *hanzi_codes = nullptr;
+    uint32_t hanzi_slots = 0;
+    int32_t hanzi_backoff = 0;
   };
 
   PairModel() = default;
@@ -79,6 +86,13 @@ class PairModel {
     s.backoff = s.count > 0 ? backoff_costs_[backoff_codes_[word]] : 0;
     s.context = word;
     s.hanzi = hanzi_last_[left];
+    if (s.count > 0 && s.hanzi < hanzi_count_) {
+      const uint32_t hanzi_begin = hanzi_first_pair_[s.hanzi];
+      s.hanzi_right = hanzi_right_ + hanzi_begin;
+      s.hanzi_codes = hanzi_codes_ + hanzi_begin;
+      s.hanzi_slots = hanzi_first_pair_[s.hanzi + 1] - hanzi_begin;
+      s.hanzi_backoff = hanzi_costs_[hanzi_backoff_codes_[s.hanzi]];
+    }
     return s;
   }
   // What the hanzi pair (the context lemma's last hanzi, a lemma's first
@@ -88,6 +102,11 @@ class PairModel {
   // off after it), either hanzi is none or the context hanzi has no
   // successors.
   int32_t hanzi_adjustment(const Successors &s, uint16_t first_hanzi) const;
+  // As prefetch, for the slot where hanzi_adjustment's lookup starts.
+  void prefetch_hanzi(const Successors &s, uint16_t first_hanzi) const {
+    if (s.hanzi_slots > 0)
+      __builtin_prefetch(s.hanzi_right + (word_hash(first_hanzi) & (s.hanzi_slots - 1)));
+  }
   // True when the model lists the system lemma's head after the context s,
   // with *adjustment set to what the pair adds to the lemma's own score.
   bool find_pair(const Successors &s, LemmaIdType right, int32_t *adjustment) const {
@@ -204,24 +223,20 @@ inline bool PairModel::find_word(const Successors &s, uint32_t word, uint32_t ha
 }
 
 inline int32_t PairModel::hanzi_adjustment(const Successors &s, uint16_t first_hanzi) const {
-  if (0 == s.count || s.hanzi >= hanzi_count_ || first_hanzi >= hanzi_count_)
-    return 0;
-  const uint32_t begin = hanzi_first_pair_[s.hanzi];
-  const uint32_t count = hanzi_first_pair_[s.hanzi + 1] - begin;
-  if (0 == count)
+  if (0 == s.hanzi_slots || first_hanzi >= hanzi_count_)
     return 0;
   // Bounded as find_word is; the free mark is the hanzi count.
-  const uint32_t mask = count - 1;
+  const uint32_t mask = s.hanzi_slots - 1;
   uint32_t slot = word_hash(first_hanzi) & mask;
-  for (uint32_t probe = 0; probe < count; ++probe) {
-    const uint16_t held = hanzi_right_[begin + slot];
+  for (uint32_t probe = 0; probe < s.hanzi_slots; ++probe) {
+    const uint16_t held = s.hanzi_right[slot];
     if (held == first_hanzi)
-      return hanzi_costs_[hanzi_codes_[begin + slot]];
+      return hanzi_costs_[s.hanzi_codes[slot]];
     if (held == hanzi_count_)
       break;
     slot = (slot + 1) & mask;
   }
-  return hanzi_costs_[hanzi_backoff_codes_[s.hanzi]];
+  return s.hanzi_backoff;
 }
 
 // The offsets of the parts of a model file, shared by the loader and the

@@ -70,10 +70,14 @@ bool MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *l
   // scores), and after the row's best node those of the next best up to
   // items_tried_ that the model lists after it.
   const size_t tried = std::min<size_t>(lpi_num, &row_best == mtrx_nd ? items_tried_ : own_num);
-  // A prefetch of each item's slot first, so that the lookups below wait
-  // for memory once rather than once per item.
-  for (size_t pos = 0; pos < tried; ++pos)
+  // A prefetch of each item's slot first, and of its hanzi pair's slot when
+  // it may back off, so that the lookups below wait for memory once rather
+  // than once per item.
+  for (size_t pos = 0; pos < tried; ++pos) {
     pair_model_->prefetch(next, item_head_hashes_[pos]);
+    if (pos < own_num)
+      pair_model_->prefetch_hanzi(next, item_first_hanzi_[pos]);
+  }
   // No item costs less after this node than its own score lowered by the
   // context's largest lift; later items cost no less than earlier ones.
   const auto lowest = static_cast<float>(pair_model_->lowest_adjustment(next));
