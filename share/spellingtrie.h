@@ -55,6 +55,18 @@ class SpellingTrie {
   // The printable form of a valid half or full id, valid until the next call;
   // "" for any other id and before the first build.
   const char *spelling_str(uint16_t splid);
+  // spelling_str(splid)[0], without writing the shared buffer: the first
+  // letter of the printable form (C, S, Z for Ch, Sh, Zh), 0 for no spelling.
+  char first_letter(uint16_t splid) const {
+    if (printable_ == nullptr)
+      return 0;
+    if (is_full_id(splid))
+      return entry_size_ > 1 ? entry(splid - kFullSplIdStart)[0] : 0;
+    if (!is_half_id(splid))
+      return 0;
+    const char letter = kHalfIdLetters[splid];
+    return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  }
 
   // Writes the first full id that a half id covers; returns how many it covers.
   uint16_t half_to_full(uint16_t half_id, uint16_t *first_full) const;

@@ -166,7 +166,7 @@ using MallocPtr = std::unique_ptr<T[], FreeDeleter>;
 
 // The first letter of a spelling's printable form; Ch, Sh and Zh give C, S, Z.
 char letter_of(uint16_t splid) {
-  return SpellingTrie::instance().spelling_str(splid)[0];
+  return SpellingTrie::instance().first_letter(splid);
 }
 
 char key_letter(const UserDictKey &key, uint16_t position) {
@@ -410,6 +410,7 @@ bool UserDict::read_file(const char *file_name, LemmaIdType start_id, uint32_t s
   state_ = kUserDictClean;
   load_time_ = take_stamp();
   ++lemmas_version_;
+  ++letters_version_;
   return true;
 }
 
@@ -590,6 +591,7 @@ bool UserDict::complete_write(UserDictWrite *write) {
   load_time_ = g_user_dict_last_write;
   // The scores count the weeks from the load time.
   ++lemmas_version_;
+  ++letters_version_;
   return true;
 }
 
@@ -635,6 +637,7 @@ void UserDict::release() {
   pending_.clear();
   state_ = kUserDictClosed;
   ++lemmas_version_;
+  ++letters_version_;
 }
 
 void UserDict::flush() {
@@ -661,6 +664,9 @@ bool UserDict::write_changes() {
 
 void UserDict::raise_state(UserDictState state) {
   ++lemmas_version_;
+  // Scores alone leave every lemma's spellings as they were.
+  if (state != kUserDictScoresDirty)
+    ++letters_version_;
   ++changes_made_;
   if (state_ < state)
     state_ = state;
@@ -808,7 +814,7 @@ uint64_t packed_letters(const char *letters, uint16_t n) {
 }  // namespace
 
 const std::vector<uint64_t> &UserDict::letter_index() const {
-  if (letter_index_version_ == lemmas_version_)
+  if (letter_index_version_ == letters_version_)
     return letter_index_;
   letter_index_.clear();
   for (uint32_t position = 0; position < trailer_.record_count; ++position) {
@@ -821,7 +827,7 @@ const std::vector<uint64_t> &UserDict::letter_index() const {
     letter_index_.push_back(packed_letters(letters, lemma.length));
   }
   std::sort(letter_index_.begin(), letter_index_.end());
-  letter_index_version_ = lemmas_version_;
+  letter_index_version_ = letters_version_;
   return letter_index_;
 }
 

@@ -371,6 +371,9 @@ class UserDict : public AtomDictBase {
   // Counts the loads, the closes and the changes of lemmas or scores (the
   // scores also depend on the load time and the others' total).
   uint32_t lemmas_version_ = 0;
+  // Changes with every load and every change of a lemma's presence or
+  // spellings, not with scores: the letter index follows it.
+  uint64_t letters_version_ = 0;
   LemmaIdType first_id_ = 0;
   uint8_t *lemmas_ = nullptr;     // owned: lemma area, record_bytes + spare_bytes_ bytes
   uint32_t *offsets_ = nullptr;   // owned: record_count + spare_lemmas_ entries, key order
