@@ -115,19 +115,24 @@ class PairModel {
   }
   // No lemma after the context s costs less than its own score plus this,
   // at most 0 (user lemmas keep their own scores): the least of the listed
-  // pairs' adjustments and of the back-off plus the least hanzi adjustment
-  // after s's hanzi; each found from its table on its first use and kept.
+  // pairs' adjustments and of lowest_backoff; each found from its table on
+  // its first use and kept.
   int32_t lowest_adjustment(const Successors &s) {
     if (0 == s.count || s.context >= word_count_)
       return 0;
     const int16_t lowest = lowest_[s.context];
     const int32_t of_words = kLowestUnknown != lowest ? lowest : find_lowest_adjustment(s);
-    if (s.hanzi >= hanzi_count_)
-      return of_words;
+    return std::min(of_words, lowest_backoff(s));
+  }
+  // No system lemma whose head the context s does not list costs less than
+  // its own score plus this: the back-off plus the least hanzi adjustment
+  // after s's hanzi (found from its table on its first use and kept).
+  int32_t lowest_backoff(const Successors &s) {
+    if (0 == s.count || s.hanzi >= hanzi_count_)
+      return s.backoff;
     const int16_t of_hanzi = lowest_hanzi_[s.hanzi];
-    return std::min(
-        of_words, s.backoff + (kLowestUnknown != of_hanzi ? of_hanzi
-                                                          : find_lowest_hanzi_adjustment(s.hanzi)));
+    return s.backoff +
+           (kLowestUnknown != of_hanzi ? of_hanzi : find_lowest_hanzi_adjustment(s.hanzi));
   }
   // The head word of a lemma id; word_count() for none.
   uint32_t head_of(LemmaIdType id) const { return id < slot_count_ ? head_[id] : word_count_; }

@@ -81,6 +81,9 @@ bool MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *l
   // No item costs less after this node than its own score lowered by the
   // context's largest lift; later items cost no less than earlier ones.
   const auto lowest = static_cast<float>(pair_model_->lowest_adjustment(next));
+  // Nor does an item that the model does not list cost less than its own
+  // score plus this.
+  const auto lowest_backoff = static_cast<float>(pair_model_->lowest_backoff(next));
   for (size_t pos = 0; pos < tried; ++pos) {
     const LpiItem &item = lpi_items[pos];
     const float own = extended_score(*mtrx_nd, item) + penalty;
@@ -96,8 +99,13 @@ bool MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *l
         !pair_model_->find_word(next, item_heads_[pos], item_head_hashes_[pos], &adjustment)) {
       if (pos >= own_num)
         continue;
-      adjustment =
-          system ? next.backoff + pair_model_->hanzi_adjustment(next, item_first_hanzi_[pos]) : 0;
+      if (system) {
+        // Its hanzi pair could not bring it into a full row.
+        if (row.mtrx_nd_num == kPairRowNodes &&
+            own + lowest_backoff >= nodes[kPairRowNodes - 1].score)
+          continue;
+        adjustment = next.backoff + pair_model_->hanzi_adjustment(next, item_first_hanzi_[pos]);
+      }
     }
     const float score = own + adjustment;
     // Most items meet a full row of better nodes: refused without the call.

@@ -185,7 +185,7 @@ TEST_F(PairModelTest, RarePairsGoToTheBackOffMass) {
   EXPECT_LT(after_shi.backoff, all.after(shi).backoff);
 }
 
-TEST_F(PairModelTest, LowestAdjustmentBoundsEveryPairOfItsContextAndIsKept) {
+TEST_F(PairModelTest, LowestAdjustmentAndBackOffBoundEveryLemmaAfterTheirContextAndAreKept) {
   PairModel model;
   QString why;
   ASSERT_TRUE(open(&model, build(kCounts, {}, kHanziCounts), &why)) << why.toStdString();
@@ -194,10 +194,14 @@ TEST_F(PairModelTest, LowestAdjustmentBoundsEveryPairOfItsContextAndIsKept) {
     const int32_t lowest = model.lowest_adjustment(next);
     EXPECT_LE(lowest, 0) << left;
     EXPECT_EQ(model.lowest_adjustment(next), lowest) << left;
+    const int32_t lowest_backoff = model.lowest_backoff(next);
+    EXPECT_GE(lowest_backoff, lowest) << left;
     for (LemmaIdType right = 0; right < model.slot_count(); ++right) {
       int32_t adjustment = 0;
-      if (!model.find_pair(next, right, &adjustment))
+      if (!model.find_pair(next, right, &adjustment)) {
         adjustment = next.backoff + model.hanzi_adjustment(next, model.first_hanzi_of(right));
+        EXPECT_GE(adjustment, lowest_backoff) << left << " " << right;
+      }
       EXPECT_GE(adjustment, lowest) << left << " " << right;
     }
   }

@@ -48,10 +48,14 @@ void probe(PairModel &model, uint32_t slot_count) {
     if (0 == next.count)
       continue;
     const int32_t lowest = model.lowest_adjustment(next);
+    const int32_t lowest_backoff = model.lowest_backoff(next);
     for (LemmaIdType right = 0; right < slot_count + 2; ++right) {
       int32_t adjustment = 0;
-      if (!model.find_pair(next, right, &adjustment))
+      if (!model.find_pair(next, right, &adjustment)) {
         adjustment = next.backoff + model.hanzi_adjustment(next, model.first_hanzi_of(right));
+        if (adjustment < lowest_backoff)
+          fail_check("a back-off lowers a score below its context's lowest back-off");
+      }
       if (adjustment < lowest)
         fail_check("a pair or back-off lowers a score below its context's lowest adjustment");
       sum += adjustment;
