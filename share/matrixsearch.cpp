@@ -540,8 +540,9 @@ void MatrixSearch::fill_dmi(DictMatchInfo *dmi, const MileStoneHandle *handles, 
   dmi->changes = changes & 0x3;
 }
 
-bool MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
-                                  uint16_t dmi_fr, uint16_t res_row, float penalty) {
+inline bool MatrixSearch::extend_mtrx_nd(MatrixNode *mtrx_nd, const LpiItem *lpi_items,
+                                         size_t lpi_num, uint16_t dmi_fr, uint16_t res_row,
+                                         float penalty) {
   MV_CHECK(NULL != mtrx_nd);
   MatrixRow &row = matrix_[res_row];
   row.mtrx_nd_fixed = nullptr;

@@ -19,7 +19,7 @@ namespace ime_pinyin {
 class StepCache {
  public:
   static constexpr size_t kItems = 5;       // best items kept of a step: as many as a row tries
-  static constexpr size_t kRuns = 4;        // son runs kept; a step that reaches more is not kept
+  static constexpr size_t kRuns = 8;        // son runs kept; a step that reaches more is not kept
   static constexpr size_t kEntries = 4096;  // direct-mapped: a key has one slot
 
   // consecutive sons, as the milestones' marks name them
