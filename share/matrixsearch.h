@@ -297,11 +297,11 @@ class MatrixSearch {
   LpiItem ext_items_[kMaxLpiItems];
   uint32_t ext_num_ = 0;
   // With a pair model: the head word of each tried item of ext_items_ (the
-  // model's word count for none), its word_hash, and the item's first hanzi
-  // (the model's hanzi count for none).
+  // model's word count for none), its word_hash, and the first hanzi of the
+  // items that may back off (the model's hanzi count for none).
   uint32_t item_heads_[kPairItemsTried] = {};
   uint32_t item_head_hashes_[kPairItemsTried] = {};
-  uint16_t item_first_hanzi_[kPairItemsTried] = {};
+  uint16_t item_first_hanzi_[kPairRowNodes] = {};
 
   CandidateList candidates_;  // of the last search; candidate i > 0 is item i - 1
 };

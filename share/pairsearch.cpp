@@ -121,8 +121,10 @@ void MatrixSearch::find_item_heads() {
   for (size_t pos = 0; pos < tried; ++pos) {
     item_heads_[pos] = pair_model_->head_of(ext_items_[pos].id);
     item_head_hashes_[pos] = PairModel::word_hash(item_heads_[pos]);
-    item_first_hanzi_[pos] = pair_model_->first_hanzi_of(ext_items_[pos].id);
   }
+  // Only a row's worth of items ever back off to their hanzi pair.
+  for (size_t pos = 0; pos < std::min<size_t>(tried, kPairRowNodes); ++pos)
+    item_first_hanzi_[pos] = pair_model_->first_hanzi_of(ext_items_[pos].id);
 }
 
 void MatrixSearch::insert_recombined(MatrixRow &row, LemmaIdType id, float score, MatrixNode *from,
