@@ -298,37 +298,26 @@ TEST_F(PairModelTest, RefusesAModelOfAnotherDictionary) {
 }
 
 TEST_F(PairModelTest, BuilderRefusesCountsItCannotUse) {
+  // Word counts, then hanzi counts (of single hanzi, in the same format).
   const struct {
     QByteArray counts;
+    QByteArray hanzi_counts;
     const char *error;
   } cases[] = {
-      {"我\t10\n", "line 1"},
-      {"我\t10\t0\t是:x\n", "line 1"},
-      {"# fine\n我\tten\t0\t是\n", "line 2"},
-      {"我\t10\t0\t是\n我\t5\t0\t事\n", "line 2"},
-      {"他\t10\t0\t是:8\n", "no pair"},
+      {"我\t10\n", "", "line 1"},
+      {"我\t10\t0\t是:x\n", "", "line 1"},
+      {"# fine\n我\tten\t0\t是\n", "", "line 2"},
+      {"我\t10\t0\t是\n我\t5\t0\t事\n", "", "line 2"},
+      {"他\t10\t0\t是:8\n", "", "no pair"},
+      {kCounts, "我是\t3\t0\t学\n", "no pair of two hanzi"},
+      {kCounts, "我\t3\t0\t学生\n", "no pair of two hanzi"},
+      {kCounts, "我\t3\n", "line 1"},
   };
   for (const auto &c : cases) {
     QByteArray model = "stale";
     QString error;
-    EXPECT_FALSE(morvane_dict::build_pair_model(c.counts, QByteArray(), dict_, {}, &model, &error));
-    EXPECT_TRUE(model.isEmpty());
-    EXPECT_NE(error.toStdString().find(c.error), std::string::npos) << error.toStdString();
-  }
-  // Hanzi counts are of single hanzi, in the same format.
-  const struct {
-    QByteArray hanzi_counts;
-    const char *error;
-  } hanzi_cases[] = {
-      {"我是\t3\t0\t学\n", "no pair of two hanzi"},
-      {"我\t3\t0\t学生\n", "no pair of two hanzi"},
-      {"我\t3\n", "line 1"},
-  };
-  for (const auto &c : hanzi_cases) {
-    QByteArray model = "stale";
-    QString error;
     EXPECT_FALSE(
-        morvane_dict::build_pair_model(kCounts, c.hanzi_counts, dict_, {}, &model, &error));
+        morvane_dict::build_pair_model(c.counts, c.hanzi_counts, dict_, {}, &model, &error));
     EXPECT_TRUE(model.isEmpty());
     EXPECT_NE(error.toStdString().find(c.error), std::string::npos) << error.toStdString();
   }
