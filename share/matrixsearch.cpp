@@ -446,6 +446,7 @@ inline bool MatrixSearch::extend_in_dicts(const DictExtArgs *dep, const DictMatc
   // Items the dictionaries offered within the buffer's room; of the system
   // dictionary's, only the best keep are taken.
   size_t offered = 0;
+  ext_items_in_order_ = true;
   for (size_t d = 0; d < kDictNum; ++d) {
     AtomDictBase *dict = dicts_.dicts[d];
     // A chain goes on only in the dictionaries that matched it so far.
@@ -467,6 +468,8 @@ inline bool MatrixSearch::extend_in_dicts(const DictExtArgs *dep, const DictMatc
     if (0 != handles[d]) {
       offered += count;
       ext_num_ += static_cast<uint32_t>(kSystemDict == d ? std::min(count, keep) : count);
+      if (kSystemDict != d && 0 != count)
+        ext_items_in_order_ = false;
       matched = true;
     }
   }
@@ -494,7 +497,8 @@ inline void MatrixSearch::keep_best_items(uint16_t splid, bool first_step) {
   // the order being total; the cache keeps that prefix. The system
   // dictionary gave its best ones only, the user dictionary's follow them.
   const size_t used = std::min<size_t>(ext_num_, items_read(splid, first_step));
-  select_smallest(ext_items_, ext_items_ + used, ext_items_ + ext_num_, ByScore());
+  if (!ext_items_in_order_)
+    select_smallest(ext_items_, ext_items_ + used, ext_items_ + ext_num_, ByScore());
   if (first_step && splid < LpiCache::kLpiCacheIds)
     ext_num_ = static_cast<uint32_t>(cache.put(splid, ext_items_, used));
 }

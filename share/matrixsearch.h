@@ -296,6 +296,9 @@ class MatrixSearch {
   // The items of the latest extension, the best first.
   LpiItem ext_items_[kMaxLpiItems];
   uint32_t ext_num_ = 0;
+  // The items of the latest extension are the system dictionary's alone:
+  // its best ones, in order already.
+  bool ext_items_in_order_ = false;
   // With a pair model: the head word of each tried item of ext_items_ (the
   // model's word count for none), its word_hash, and the first hanzi of the
   // items that may back off (the model's hanzi count for none).
