@@ -400,8 +400,8 @@ void MatrixSearch::extend_span(uint16_t begin, uint16_t len, uint16_t splid, uin
     }
     if (0 == ext_num_)
       continue;
-    if (nullptr != pair_model_)
-      find_item_heads();
+    // With a pair model, extend_mtrx_nd_by_pairs finds them when it first needs them.
+    item_heads_found_ = false;
 
     // The completed lemmas begin where the whole chain begins.
     uint16_t oldrow = begin;

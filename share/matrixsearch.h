@@ -219,7 +219,8 @@ class MatrixSearch {
   bool extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *lpi_items, size_t lpi_num,
                                uint16_t dmi_fr, uint16_t res_row, float penalty);
   // Finds the head words of the items of ext_items_ that
-  // extend_mtrx_nd_by_pairs tries, once for all the nodes they extend.
+  // extend_mtrx_nd_by_pairs tries, once for all the nodes they extend, the
+  // first time a node is a context.
   void find_item_heads();
   // Puts a node into the row, which stays in ascending score order and holds
   // at most kPairRowNodes, unless the row is full of better nodes or holds
@@ -305,6 +306,7 @@ class MatrixSearch {
   uint32_t item_heads_[kPairItemsTried] = {};
   uint32_t item_head_hashes_[kPairItemsTried] = {};
   uint16_t item_first_hanzi_[kPairRowNodes] = {};
+  bool item_heads_found_ = false;  // for the items of ext_items_
 
   CandidateList candidates_;  // of the last search; candidate i > 0 is item i - 1
 };

@@ -70,6 +70,8 @@ bool MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *l
   // scores), and after the row's best node those of the next best up to
   // items_tried_ that the model lists after it.
   const size_t tried = std::min<size_t>(lpi_num, &row_best == mtrx_nd ? items_tried_ : own_num);
+  if (!item_heads_found_)
+    find_item_heads();
   // A prefetch of each item's slot first, and of its hanzi pair's slot when
   // it may back off, so that the lookups below wait for memory once rather
   // than once per item.
@@ -117,6 +119,7 @@ bool MatrixSearch::extend_mtrx_nd_by_pairs(MatrixNode *mtrx_nd, const LpiItem *l
 }
 
 void MatrixSearch::find_item_heads() {
+  item_heads_found_ = true;
   const size_t tried = std::min<size_t>(ext_num_, items_tried_);
   for (size_t pos = 0; pos < tried; ++pos) {
     item_heads_[pos] = pair_model_->head_of(ext_items_[pos].id);
