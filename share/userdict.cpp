@@ -1239,13 +1239,13 @@ LemmaIdType UserDict::append_lemma(const char16 *lemma_str, const uint16_t *spli
   --spare_lemmas_;
   spare_bytes_ -= size;
 
-  // Key order: the new lemma goes before the first one of equal or greater order.
+  // Key order: the new lemma goes before the first one of equal or greater
+  // order. The entries before it are in key order and it is the last, equal
+  // to itself, so the halving search finds that place among them.
   const Lemma lemma = lemma_at_offset(offset);
   UserDictKey key;
   make_key(lemma.splids, n, &key);
-  uint32_t position = 0;
-  while (position < c && compare_key(lemma_at(position), key) < 0)
-    ++position;
+  const auto position = static_cast<uint32_t>(lower_bound(key, key.length));
   std::rotate(offsets_ + position, offsets_ + c, offsets_ + c + 1);
   std::rotate(scores_ + position, scores_ + c, scores_ + c + 1);
   std::rotate(ids_ + position, ids_ + c, ids_ + c + 1);
@@ -1253,7 +1253,18 @@ LemmaIdType UserDict::append_lemma(const char16 *lemma_str, const uint16_t *spli
   const uint32_t text_position = text_order_position(lemma);
   std::rotate(predicts_ + text_position, predicts_ + c, predicts_ + c + 1);
 
+  // A letter index that is up to date takes the new lemma's letters in place.
+  const bool index_current = letter_index_version_ == letters_version_;
   raise_state(kUserDictLemmasDirty);
+  if (index_current) {
+    char letters[kMaxLemmaLen];
+    for (uint16_t i = 0; i < n; ++i)
+      letters[i] = letter_of(lemma.splids[i]);
+    const uint64_t packed = packed_letters(letters, n);
+    letter_index_.insert(std::upper_bound(letter_index_.begin(), letter_index_.end(), packed),
+                         packed);
+    letter_index_version_ = letters_version_;
+  }
   clear_caches();
   trailer_.total_freq = static_cast<int32_t>(static_cast<uint32_t>(trailer_.total_freq) + count);
   return id;
