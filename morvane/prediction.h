@@ -20,8 +20,6 @@ constexpr int kMaxPredictions = 60;
 // become QStrings; a text already listed is found by a table of hashes.
 class Predictions {
  public:
-  Predictions() { clear(); }
-
   int size() const { return size_; }
   bool full() const { return size() >= kMaxPredictions; }
   // Text k, 0 <= k < size().
@@ -43,9 +41,9 @@ class Predictions {
   int begin_of(int k) const { return k == 0 ? 0 : ends_[k - 1]; }
 
   int size_ = 0;
-  ime_pinyin::char16 units_[kMaxPredictions * ime_pinyin::kMaxPredictSize];
-  uint16_t ends_[kMaxPredictions];  // where text k ends in units_
-  uint8_t slots_[kSlots];           // index + 1 of a listed text; 0 for a free slot
+  ime_pinyin::char16 units_[kMaxPredictions * ime_pinyin::kMaxPredictSize] = {};
+  uint16_t ends_[kMaxPredictions] = {};  // where text k ends in units_
+  uint8_t slots_[kSlots] = {};           // index + 1 of a listed text; 0 for a free slot
 };
 
 // User words first, then system words; longer matches of the text's end
