@@ -41,6 +41,7 @@ void CandidateList::clear() {
   groups_ = 0;
   first_group_end_ = 0;
   ordered_end_ = 0;
+  run_num_ = 0;
 }
 
 size_t CandidateList::lookup(const DictPair &dicts, const uint16_t *splids, uint16_t splid_num,
@@ -99,6 +100,18 @@ uint32_t CandidateList::add_group(const DictPair &dicts, const uint16_t *splids,
     }
   }
   total_ += static_cast<uint32_t>(num);
+  // The group's lemmas have one hanzi for each spelling id.
+  if (0 != num) {
+    if (0 != run_num_ && run_lens_[run_num_ - 1] == splid_num) {
+      run_ends_[run_num_ - 1] = total_;
+    } else if (run_num_ < kMaxRuns) {
+      run_ends_[run_num_] = total_;
+      run_lens_[run_num_++] = splid_num;
+    } else {
+      run_ends_[run_num_ - 1] = total_;
+      run_lens_[run_num_ - 1] = 0;
+    }
+  }
   if (0 == groups_++)
     first_group_end_ = total_;
   return static_cast<uint32_t>(num);
@@ -147,8 +160,25 @@ void CandidateList::order_to(uint32_t end) {
     ordered_end_ = group_part_end;
   }
   if (end > ordered_end_) {
-    sort_prefix(items_ + ordered_end_, items_ + end, items_ + total_, ByScorePerHanzi());
+    if (0 != run_num_ && end < total_ && end - ordered_end_ <= kInsertionPrefix)
+      select_by_runs(end);
+    else
+      sort_prefix(items_ + ordered_end_, items_ + end, items_ + total_, ByScorePerHanzi());
+    // Items behind the ordered ones are now of any length.
+    run_num_ = 0;
     ordered_end_ = end;
+  }
+}
+
+void CandidateList::select_by_runs(uint32_t end) {
+  LpiItem *front = items_ + ordered_end_;
+  insertion_sort(front, items_ + end, ByScorePerHanzi());
+  uint32_t run_start = 0;
+  for (uint32_t r = 0; r < run_num_; run_start = run_ends_[r++]) {
+    const uint32_t scan = std::max(run_start, end);
+    if (scan < run_ends_[r])
+      select_into_front(front, items_ + end, items_ + scan, items_ + run_ends_[r],
+                        ByScorePerHanzi(), run_lens_[r]);
   }
 }
 

@@ -71,6 +71,9 @@ class CandidateList {
                                         size_t room);
   // Puts at least the first `end` items in their final order.
   void order_to(uint32_t end);
+  // Orders items ordered_end_ to end - 1 from the rest by score per hanzi,
+  // each run scanned with its length known.
+  void select_by_runs(uint32_t end);
   // Keep each text once: for a group of lemmas of two or more hanzi by a sort
   // of their texts, for one-hanzi lemmas, which carry their hanzi, by a table
   // of the hanzi.
@@ -85,6 +88,13 @@ class CandidateList {
   uint32_t groups_ = 0;
   uint32_t first_group_end_ = 0;
   uint32_t ordered_end_ = 0;
+  // Runs of items of one length, in list order: run r ends before item
+  // run_ends_[r] and its items have run_lens_[r] hanzi (0: mixed). Known
+  // only until an ordering moves items between them (run_num_ then 0).
+  static constexpr size_t kMaxRuns = kMaxLemmaLen;
+  uint32_t run_ends_[kMaxRuns] = {};
+  uint16_t run_lens_[kMaxRuns] = {};
+  uint32_t run_num_ = 0;
 };
 
 }  // namespace ime_pinyin

@@ -25,6 +25,8 @@ struct ByScore {
       return a.score < b.score;
     return a.id < b.id;
   }
+  // The highest score of an item that may come before `bar`.
+  static uint32_t highest_score_before(const LpiItem &bar, uint16_t /*len*/) { return bar.score; }
 };
 
 // Ascending score per hanzi; at equal cost per hanzi the longer lemma first.
@@ -38,7 +40,55 @@ struct ByScorePerHanzi {
       return a.lma_len > b.lma_len;
     return a.id < b.id;
   }
+  // The highest score of an item of len hanzi that may come before `bar`:
+  // a higher one costs more per hanzi. Any score when len is 0 (unknown).
+  static uint32_t highest_score_before(const LpiItem &bar, uint16_t len) {
+    if (0 == len || 0 == bar.lma_len)
+      return UINT32_MAX;
+    return static_cast<uint32_t>(bar.score) * len / bar.lma_len;
+  }
 };
+
+// Puts item into [first, hole], which holds items in ascending order before
+// the free place hole, moving the larger ones up by one.
+template <typename Order>
+void insert_in_order(LpiItem *first, LpiItem *hole, const LpiItem &item, Order order) {
+  while (hole > first && order(item, *(hole - 1))) {
+    *hole = *(hole - 1);
+    --hole;
+  }
+  *hole = item;
+}
+
+// Keeps in [first, middle), which holds items in ascending order, the
+// middle - first smallest of them and of [scan, scan_last), in ascending
+// order; the others go to [scan, scan_last) in some order. When len is not 0,
+// every scanned item has len hanzi, and most are refused by one comparison
+// of their score.
+template <typename Order>
+void select_into_front(LpiItem *first, LpiItem *middle, LpiItem *scan, LpiItem *scan_last,
+                       Order order, uint16_t len) {
+  if (first == middle)
+    return;
+  LpiItem *const back = middle - 1;
+  uint32_t bound = Order::highest_score_before(*back, len);
+  for (LpiItem *next = scan; next < scan_last; ++next) {
+    if (next->score > bound || !order(*next, *back))
+      continue;
+    const LpiItem item = *next;
+    // The largest kept item moves behind the front, into the place it leaves.
+    *next = *back;
+    insert_in_order(first, back, item, order);
+    bound = Order::highest_score_before(*back, len);
+  }
+}
+
+// Sorts [first, middle) by insertion.
+template <typename Order>
+void insertion_sort(LpiItem *first, LpiItem *middle, Order order) {
+  for (LpiItem *next = first + 1; next < middle; ++next)
+    insert_in_order(first, next, LpiItem(*next), order);
+}
 
 // Puts the middle - first smallest items of [first, last) at the front in
 // ascending order, the others behind them in some order: the front that
@@ -49,32 +99,18 @@ template <typename Order>
 void select_smallest(LpiItem *first, LpiItem *middle, LpiItem *last, Order order) {
   if (first == middle)
     return;
-  auto insert = [first, order](LpiItem *hole, const LpiItem &item) {
-    while (hole > first && order(item, *(hole - 1))) {
-      *hole = *(hole - 1);
-      --hole;
-    }
-    *hole = item;
-  };
-  for (LpiItem *next = first + 1; next < middle; ++next)
-    insert(next, LpiItem(*next));
-  for (LpiItem *next = middle; next < last; ++next) {
-    if (!order(*next, *(middle - 1)))
-      continue;
-    const LpiItem item = *next;
-    // The largest kept item moves behind the front, into the place it leaves.
-    *next = *(middle - 1);
-    insert(middle - 1, item);
-  }
+  insertion_sort(first, middle, order);
+  select_into_front(first, middle, middle, last, order, 0);
 }
 
 // Sorts [first, last) just far enough that [first, middle) holds, in order,
 // what a sort of the whole range would put there. A short prefix, such as
 // the first page of a list, is selected by insertion: most items are then
 // refused by one comparison, where a heap costs a few per item.
+constexpr std::ptrdiff_t kInsertionPrefix = 32;
+
 template <typename Order>
 void sort_prefix(LpiItem *first, LpiItem *middle, LpiItem *last, Order order) {
-  constexpr std::ptrdiff_t kInsertionPrefix = 32;
   if (middle == last)
     std::sort(first, last, order);
   else if (middle - first <= kInsertionPrefix)
