@@ -49,8 +49,8 @@ void fetch_candidate_into(int i, QString *text) {
     return;
   }
   // The text ends at its first zero unit, if one comes before its length.
-  const auto end = std::find(buffer, buffer + std::min<uint32_t>(length, kCandidateBufLen), 0);
-  assign_utf16(buffer, static_cast<int>(end - buffer), text);
+  assign_utf16_to_zero(buffer, static_cast<int>(std::min<uint32_t>(length, kCandidateBufLen)),
+                       text);
 }
 
 QString fetch_candidate(int i) {

@@ -20,8 +20,27 @@ inline void assign_utf16(const ime_pinyin::char16 *units, int length, QString *t
     *text = QString::fromUtf16(units, length);
     return;
   }
-  text->resize(length);
+  // resize is a call into Qt even when the length stays; data() detaches a shared string.
+  if (text->size() != length)
+    text->resize(length);
   std::copy(units, units + length, reinterpret_cast<ime_pinyin::char16 *>(text->data()));
+}
+
+// Sets *text as assign_utf16 does to the units before the first zero unit
+// of the first `length`, in one pass that copies them up to the zero.
+inline void assign_utf16_to_zero(const ime_pinyin::char16 *units, int length, QString *text) {
+  if (length == 0 || units[0] == 0 || units[0] == 0xFEFF || units[0] == 0xFFFE) {
+    assign_utf16(units, static_cast<int>(std::find(units, units + length, 0) - units), text);
+    return;
+  }
+  if (text->size() != length)
+    text->resize(length);
+  ime_pinyin::char16 *out = reinterpret_cast<ime_pinyin::char16 *>(text->data());
+  int copied = 0;
+  for (; copied < length && units[copied] != 0; ++copied)
+    out[copied] = units[copied];
+  if (copied < length)
+    text->resize(copied);
 }
 
 }  // namespace internal
