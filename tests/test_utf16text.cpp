@@ -13,8 +13,8 @@
 
 namespace {
 
-using Morvane::internal::assign_utf16_to_zero;
 using ime_pinyin::char16;
+using Morvane::internal::assign_utf16_to_zero;
 
 struct Case {
   std::vector<char16> units;
