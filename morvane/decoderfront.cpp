@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "decoderfront.h"
 
+#include <utility>
+
 #include "dictpair.h"
 #include "matrixsearch.h"
+#include "pairmodel.h"
 #include "userdict.h"
 
 namespace ime_pinyin {
@@ -44,13 +47,13 @@ bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict) {
   return g_decoder->init(fn_sys_dict, fn_usr_dict);
 }
 
-bool decoder_use_pair_model(const char *fn_pairs, QString *why) {
+bool decoder_use_pair_model(std::unique_ptr<PairModel> checked, QString *why) {
   if (g_decoder == nullptr) {
     *why = QStringLiteral("the engine is not open");
     return false;
   }
   ++g_state_serial;
-  return g_decoder->use_pair_model(fn_pairs, why);
+  return g_decoder->use_pair_model(std::move(checked), why);
 }
 
 void decoder_close() {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "atomdictbase.h"
@@ -22,6 +23,7 @@ namespace ime_pinyin {
 
 class AtomDictBase;
 class MatrixSearch;
+class PairModel;
 class UserDict;
 
 // The process-wide decoder, null until decoder_open; owned by this front.
@@ -40,9 +42,10 @@ bool decoder_dicts_unchanged_since(const DictSnapshot *snapshots);
 // it over the two files (zero-terminated UTF-8 paths). True when it is ready;
 // on false the new decoder stays in place, present but not ready.
 bool decoder_open(const char *fn_sys_dict, const char *fn_usr_dict);
-// Scores the open decoder's searches with the pair model in the file; false
-// with *why set when there is no ready decoder or the file does not fit it.
-bool decoder_use_pair_model(const char *fn_pairs, QString *why);
+// Scores the open decoder's searches with the pair model whose file was
+// checked (PairModel::check_file); false with *why set when there is no ready
+// decoder or the file does not fit it.
+bool decoder_use_pair_model(std::unique_ptr<PairModel> checked, QString *why);
 // Closes the decoder (the user dictionary writes back) and destroys it.
 void decoder_close();
 void decoder_set_max_lengths(int32_t max_spelling_len, int32_t max_hanzi_len);

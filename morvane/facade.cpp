@@ -17,6 +17,7 @@
 #include "composition.h"
 #include "decoderfront.h"
 #include "morvane.h"
+#include "pairmodelcheck.h"
 #include "pathbytes.h"
 #include "pinyinsearch.h"
 #include "writeback.h"
@@ -26,6 +27,7 @@ namespace {
 
 using internal::g_isDebug;
 using internal::g_pinyinInited;
+using internal::PairModelCheck;
 using internal::run_pinyin_search;
 
 QStringList make_unable_spellings() {
@@ -53,16 +55,16 @@ QString pair_model_path(const InitArg &arg) {
   return QFileInfo::exists(beside) ? beside : QString();
 }
 
-// Loads the pair model if one is wanted; a refused model is reported as a
-// warning only, since the engine works as well without it.
-void open_pair_model(const InitArg &arg) {
-  const QString path = pair_model_path(arg);
-  if (path.isEmpty())
+// Hands the checked pair model, if one is wanted, to the open decoder; a
+// refused model is reported as a warning only, since the engine works as
+// well without it.
+void use_pair_model(PairModelCheck *check) {
+  if (!check->wanted())
     return;
   QString why;
-  if (!ime_pinyin::decoder_use_pair_model(ime_pinyin::path_to_bytes(path).constData(), &why))
-    qWarning("morvane: pair model %s refused: %s; searching without it", qUtf8Printable(path),
-             qUtf8Printable(why));
+  if (!ime_pinyin::decoder_use_pair_model(check->take(), &why))
+    qWarning("morvane: pair model %s refused: %s; searching without it",
+             qUtf8Printable(check->path()), qUtf8Printable(why));
 }
 
 }  // namespace
@@ -76,6 +78,9 @@ bool Initialize(const InitArg &arg, Error &err) {
     try {
       const QByteArray usr_dict = ime_pinyin::path_to_bytes(arg.usrDictPath);
       const QByteArray sys_dict = ime_pinyin::path_to_bytes(arg.sysDictPath);
+      // The model's file is checked while the dictionary loads; that thread
+      // is joined by take() or on leaving this block, however it is left.
+      PairModelCheck pair_model_check(pair_model_path(arg));
       g_pinyinInited = ime_pinyin::decoder_open(sys_dict.constData(), usr_dict.constData());
       // The engine opens without a user dictionary that does not load, or
       // with a fresh one in place of a damaged one: the user's words are not
@@ -85,7 +90,7 @@ bool Initialize(const InitArg &arg, Error &err) {
         QMessageLogger().warning().noquote()
             << "user dictionary" << arg.usrDictPath << QString::fromStdString(user_report);
       if (g_pinyinInited)
-        open_pair_model(arg);
+        use_pair_model(&pair_model_check);
       if (!g_pinyinInited) {
         // One arg() call for both: a path holding "%1" stays as it is.
         lines.append(QStringLiteral("can't initialize pinyin engine, sys_dict: %1 usr_dict: %2")

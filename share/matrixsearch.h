@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "candidatelist.h"
@@ -105,10 +106,11 @@ class MatrixSearch {
   // Opens both dictionaries and allocates the lattice storage. A user
   // dictionary that does not load is dropped and the decoder works without it.
   bool init(const char *fn_sys_dict, const char *fn_usr_dict);
-  // Scores paths with the pair model in the file from now on. False, with
-  // *why set and the decoder working as without a model, when the file does
-  // not fit the system dictionary.
-  bool use_pair_model(const char *fn_pairs, QString *why);
+  // Scores paths from now on with the pair model whose file was checked
+  // (PairModel::check_file), once it binds to the system dictionary. False,
+  // with *why set and the decoder working as without a model, when the file
+  // does not fit the system dictionary.
+  bool use_pair_model(std::unique_ptr<PairModel> checked, QString *why);
   bool has_pair_model() const { return nullptr != pair_model_; }
   // Writes back the user dictionary and frees everything init made.
   void close();

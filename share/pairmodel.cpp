@@ -110,6 +110,11 @@ PairModel::~PairModel() {
 void PairModel::close() {
   if (file_.isOpen())
     file_.close();  // unmaps too
+  file_problem_ = QStringLiteral("no file was checked");
+  header_read_ = false;
+  built_for_fingerprint_ = 0;
+  built_for_slots_ = 0;
+  bound_ = false;
   size_ = 0;
   slot_count_ = 0;
   word_count_ = 0;
@@ -133,36 +138,52 @@ void PairModel::close() {
 
 bool PairModel::open(const char *path, uint64_t dict_fingerprint, uint32_t lemma_slots,
                      QString *why) {
+  check_file(path);
+  return bind(dict_fingerprint, lemma_slots, why);
+}
+
+void PairModel::check_file(const char *path) {
   close();
   std::string not_open;
   if (!open_regular_file(path, &file_, &not_open)) {
-    *why = QStringLiteral("it ") + QString::fromStdString(not_open);
-    return false;
+    file_problem_ = QStringLiteral("it ") + QString::fromStdString(not_open);
+    return;
   }
   size_ = static_cast<size_t>(file_.size());
   const unsigned char *bytes = size_ >= kHeaderBytes ? file_.map(0, file_.size()) : nullptr;
   const char *problem = nullptr == bytes ? (size_ < kHeaderBytes ? "it is shorter than its header"
                                                                  : "it cannot be mapped")
-                                         : check_and_bind(bytes, dict_fingerprint, lemma_slots);
-  if (nullptr != problem) {
-    *why = QString::fromUtf8(problem);
-    close();
-    return false;
-  }
-  return true;
+                                         : check_and_set(bytes);
+  if (nullptr == problem)
+    file_problem_.clear();
+  else
+    file_problem_ = QString::fromUtf8(problem);
 }
 
-const char *PairModel::check_and_bind(const unsigned char *bytes, uint64_t dict_fingerprint,
-                                      uint32_t lemma_slots) {
+bool PairModel::bind(uint64_t dict_fingerprint, uint32_t lemma_slots, QString *why) {
+  const bool other_dictionary = header_read_ && (built_for_fingerprint_ != dict_fingerprint ||
+                                                 built_for_slots_ != lemma_slots);
+  if (!other_dictionary && file_problem_.isEmpty()) {
+    bound_ = true;
+    return true;
+  }
+  *why = other_dictionary ? QStringLiteral("it was built for another system dictionary")
+                          : file_problem_;
+  close();
+  return false;
+}
+
+const char *PairModel::check_and_set(const unsigned char *bytes) {
   if (0 != std::memcmp(bytes, kMagic, sizeof(kMagic)))
     return "it is not a pair model (wrong magic)";
   if (u32_at(bytes + kVersionAt) != kVersion)
     return "it has an unknown version";
   const uint32_t slot_count = u32_at(bytes + kSlotCountAt);
+  header_read_ = true;
+  built_for_fingerprint_ = u64_at(bytes + kFingerprintAt);
+  built_for_slots_ = slot_count;
   const uint32_t word_count = u32_at(bytes + kWordCountAt);
   const uint32_t pair_count = u32_at(bytes + kPairCountAt);
-  if (u64_at(bytes + kFingerprintAt) != dict_fingerprint || slot_count != lemma_slots)
-    return "it was built for another system dictionary";
   // The counts are 32-bit, so the layout cannot overflow a 64-bit size;
   // word_count + 2 entries must fit 32 bits too.
   if (word_count > UINT32_MAX - 2)

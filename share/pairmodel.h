@@ -14,6 +14,8 @@
 // the fingerprint of the system dictionary it was built for, the checksum of
 // everything after the header and every index the lookups rely on; on any
 // failure it holds nothing and says why. See docs/formats/pair-model.md.
+// It runs in two steps, check_file and bind, so that the first, which needs
+// nothing from the dictionary, can run while the dictionary loads.
 //
 // Error contract: open returns false with the reason for any file that does
 // not fit; lookups of a lemma the model does not hold give empty successors.
@@ -69,8 +71,15 @@ class PairModel {
   // and lemma slot count; false, with *why set and nothing held, when it does
   // not fit.
   bool open(const char *path, uint64_t dict_fingerprint, uint32_t lemma_slots, QString *why);
+  // open's first step: maps the file and checks all that does not depend
+  // on the dictionary, keeping what it found for bind. Not loaded yet.
+  void check_file(const char *path);
+  // open's second step, after check_file: the model is loaded when the file
+  // passed and was built for this dictionary; else false with *why set to
+  // what open reports, and nothing held.
+  bool bind(uint64_t dict_fingerprint, uint32_t lemma_slots, QString *why);
   void close();
-  bool loaded() const { return nullptr != first_pair_; }
+  bool loaded() const { return bound_; }
 
   // The successors after the lemma's tail word; empty (no words, back-off 0)
   // when the lemma is no context, which includes every id of no system lemma.
@@ -164,14 +173,22 @@ class PairModel {
   size_t file_size() const { return size_; }
 
  private:
-  // Checks the mapped bytes and sets the array pointers; the reason on failure.
   // lowest_adjustment on the context's first use: scans its table.
   int32_t find_lowest_adjustment(const Successors &s);
   int32_t find_lowest_hanzi_adjustment(uint16_t hanzi);
-  const char *check_and_bind(const unsigned char *bytes, uint64_t dict_fingerprint,
-                             uint32_t lemma_slots);
+  // Checks the mapped bytes and sets the array pointers; the reason on
+  // failure. Sets built_for_ first when the header is one of this format.
+  const char *check_and_set(const unsigned char *bytes);
 
   QFile file_;
+  // What check_file found, for bind: the problem (empty when none), and
+  // whether the header names the dictionary the model was built for (a
+  // model of another dictionary is refused as such before any later problem).
+  QString file_problem_;
+  bool header_read_ = false;
+  uint64_t built_for_fingerprint_ = 0;
+  uint32_t built_for_slots_ = 0;
+  bool bound_ = false;
   size_t size_ = 0;
   uint32_t slot_count_ = 0;
   uint32_t word_count_ = 0;

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include <algorithm>
-#include <new>
+#include <memory>
 
 #include "atomdictbase.h"
 #include "matrixsearch.h"
@@ -13,23 +13,20 @@
 
 namespace ime_pinyin {
 
-bool MatrixSearch::use_pair_model(const char *fn_pairs, QString *why) {
-  if (!ready_ || nullptr == fn_pairs) {
+bool MatrixSearch::use_pair_model(std::unique_ptr<PairModel> checked, QString *why) {
+  if (!ready_) {
     *why = QStringLiteral("the decoder is not open");
     return false;
   }
-  PairModel *model = new (std::nothrow) PairModel();
-  if (nullptr == model) {
+  if (nullptr == checked) {
     *why = QStringLiteral("out of memory");
     return false;
   }
-  if (!model->open(fn_pairs, dicts_.dicts[kSystemDict]->fingerprint(),
-                   UnigramTable::instance().slot_count(), why)) {
-    delete model;
+  if (!checked->bind(dicts_.dicts[kSystemDict]->fingerprint(),
+                     UnigramTable::instance().slot_count(), why))
     return false;
-  }
   delete pair_model_;
-  pair_model_ = model;
+  pair_model_ = checked.release();
   items_tried_ = kPairItemsTried;
   // Rows decoded before were scored without the model.
   kept_rows_.forget();

@@ -95,6 +95,10 @@ TEST_F(FacadeTest, UsesThePairModelBesideTheDictionaryUnlessTurnedOff) {
   ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
   damaged.write("MVPAIRS");
   damaged.close();
+  const QString other_dict = morvane_test::write_test_dict(
+      dir_.path(), QByteArray(kPairLexicon).replace("事", "市"), "other.dict");
+  ASSERT_TRUE(
+      morvane_test::write_test_pair_model(other_dict, kPairCounts, dir_.filePath("other.pairs")));
   const struct {
     const char *name;
     bool use;
@@ -105,6 +109,7 @@ TEST_F(FacadeTest, UsesThePairModelBesideTheDictionaryUnlessTurnedOff) {
       {"named", true, dir_.filePath("system.pairs"), "我是"},
       {"turned off", false, QString(), "我事"},
       {"damaged, refused", true, damaged.fileName(), "我事"},
+      {"another dictionary's, refused", true, dir_.filePath("other.pairs"), "我事"},
   };
   for (const auto &c : cases) {
     Morvane::InitArg init;
@@ -119,6 +124,28 @@ TEST_F(FacadeTest, UsesThePairModelBesideTheDictionaryUnlessTurnedOff) {
         << c.name;
     Morvane::Destroy();
   }
+}
+
+TEST_F(FacadeTest, ADictionaryThatDoesNotLoadLeavesNoModelAndReopeningUsesIt) {
+  const QString dict = morvane_test::write_test_dict(dir_.path(), kPairLexicon);
+  ASSERT_TRUE(
+      morvane_test::write_test_pair_model(dict, kPairCounts, dir_.filePath("system.pairs")));
+  Morvane::InitArg init;
+  init.enablePinyin = true;
+  init.sysDictPath = dir_.filePath("missing.dict");
+  init.usrDictPath = user_dict_;
+  init.pairModelPath = dir_.filePath("system.pairs");
+  Error err;
+  EXPECT_FALSE(Morvane::Initialize(init, err));
+  SearchInArg in;
+  in.imeType = 1;
+  in.spelling = QStringLiteral("woshi");
+  SearchOutArg out;
+  EXPECT_FALSE(Morvane::SearchByPinyin(in, out, err));
+  EXPECT_EQ(err.getMsg().toStdString(), "curr type pinyin engine uninitialized");
+  init.sysDictPath = dict;
+  ASSERT_TRUE(Morvane::Initialize(init, err)) << err.getMsg().toStdString();
+  EXPECT_EQ(search(QStringLiteral("woshi"), 5, 0).candidates.value(0).toStdString(), "我是");
 }
 
 // A result with every field set, to show that a search clears it first.

@@ -280,7 +280,7 @@ TEST_F(PairModelTest, RefusesDamagedFilesWholeAndSaysWhy) {
   }
 }
 
-TEST_F(PairModelTest, RefusesAModelOfAnotherDictionary) {
+TEST_F(PairModelTest, RefusesAModelOfAnotherDictionaryAsSuchWhateverElseIsWrong) {
   const QByteArray model_bytes = build(kCounts);
   // The same lemmas but one, so ids and texts no longer agree.
   const QString other = morvane_test::write_test_dict(
@@ -289,12 +289,27 @@ TEST_F(PairModelTest, RefusesAModelOfAnotherDictionary) {
   ASSERT_TRUE(other_dict.open_dict(other.toUtf8().constData(), ime_pinyin::kSysDictIdStart,
                                    ime_pinyin::kSysDictIdEnd));
   ASSERT_NE(other_dict.fingerprint(), dict_.fingerprint());
-  PairModel model;
-  QString why;
-  EXPECT_FALSE(model.open(write(model_bytes).toUtf8().constData(), other_dict.fingerprint(),
-                          ime_pinyin::UnigramTable::instance().slot_count(), &why));
-  EXPECT_FALSE(model.loaded());
-  EXPECT_NE(why.toStdString().find("another system dictionary"), std::string::npos);
+  // The file is checked before the dictionary is known; the match with it,
+  // made after, still names the other dictionary before a damage found later.
+  const struct {
+    const char *name;
+    QByteArray bytes;
+  } cases[] = {
+      {"sound", model_bytes},
+      {"last byte cut", model_bytes.left(model_bytes.size() - 1)},
+  };
+  for (const auto &c : cases) {
+    PairModel model;
+    model.check_file(write(c.bytes).toUtf8().constData());
+    EXPECT_FALSE(model.loaded()) << c.name;
+    QString why;
+    EXPECT_FALSE(model.bind(other_dict.fingerprint(),
+                            ime_pinyin::UnigramTable::instance().slot_count(), &why))
+        << c.name;
+    EXPECT_FALSE(model.loaded()) << c.name;
+    EXPECT_NE(why.toStdString().find("another system dictionary"), std::string::npos)
+        << c.name << ": " << why.toStdString();
+  }
 }
 
 TEST_F(PairModelTest, BuilderRefusesCountsItCannotUse) {

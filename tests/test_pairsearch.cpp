@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "matrixsearch.h"
+#include "pairmodel.h"
 #include "testdict.h"
 
 namespace {
@@ -59,6 +62,13 @@ class PairSearchTest : public ::testing::Test {
     return decoder->init(sys_path_.constData(), user_path_.constData());
   }
 
+  // The decoder's use_pair_model with the model's file checked first.
+  static bool use_model(MatrixSearch *decoder, const QByteArray &path, QString *why) {
+    auto model = std::make_unique<ime_pinyin::PairModel>();
+    model->check_file(path.constData());
+    return decoder->use_pair_model(std::move(model), why);
+  }
+
   // Every candidate of the letters, the sentence first.
   static QStringList candidates(MatrixSearch *decoder, const char *letters) {
     decoder->reset_search();
@@ -80,7 +90,7 @@ TEST_F(PairSearchTest, PairsChooseTheSentenceAndUnseenPairsBackOff) {
   ASSERT_TRUE(open(&alone));
   ASSERT_TRUE(open(&paired));
   QString why;
-  ASSERT_TRUE(paired.use_pair_model(model_.constData(), &why)) << why.toStdString();
+  ASSERT_TRUE(use_model(&paired, model_, &why)) << why.toStdString();
   EXPECT_TRUE(paired.has_pair_model());
   const struct {
     const char *letters;
@@ -104,8 +114,8 @@ TEST_F(PairSearchTest, HanziPairsDecideWhereNoWordPairIsSeen) {
   ASSERT_TRUE(open(&words));
   ASSERT_TRUE(open(&hanzi));
   QString why;
-  ASSERT_TRUE(words.use_pair_model(model_.constData(), &why)) << why.toStdString();
-  ASSERT_TRUE(hanzi.use_pair_model(hanzi_model_.constData(), &why)) << why.toStdString();
+  ASSERT_TRUE(use_model(&words, model_, &why)) << why.toStdString();
+  ASSERT_TRUE(use_model(&hanzi, hanzi_model_, &why)) << why.toStdString();
   const struct {
     const char *letters;
     const char *words;
@@ -143,7 +153,7 @@ TEST_F(PairSearchTest, RefusedModelLeavesEverySearchAsWithout) {
     MatrixSearch refused;
     ASSERT_TRUE(open(&refused));
     QString why;
-    EXPECT_FALSE(refused.use_pair_model(c.path.constData(), &why)) << c.name;
+    EXPECT_FALSE(use_model(&refused, c.path, &why)) << c.name;
     EXPECT_FALSE(refused.has_pair_model()) << c.name;
     EXPECT_NE(why.toStdString().find(c.reason), std::string::npos)
         << c.name << ": " << why.toStdString();
