@@ -114,6 +114,13 @@ char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_l
                               : nullptr;
 }
 
+static_assert(kLemmaCandidateLen == MatrixSearch::kLemmaTextLen, "one layout of the lemma texts");
+
+uint32_t decoder_get_lemma_candidates(uint32_t cand_id, uint32_t count, char16 *texts,
+                                      uint16_t *lengths) {
+  return g_decoder != nullptr ? g_decoder->get_lemma_candidates(cand_id, count, texts, lengths) : 0;
+}
+
 bool decoder_set_spelling_options(uint32_t options) {
   ++g_state_serial;
   return g_decoder != nullptr && g_decoder->set_spelling_options(options);

@@ -72,6 +72,13 @@ std::string decoder_system_dict_report();
 // and its length to *length when given.
 char16 *decoder_get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
                               uint16_t *length = nullptr);
+// Units a lemma candidate takes in decoder_get_lemma_candidates' buffer.
+constexpr uint32_t kLemmaCandidateLen = kMaxLemmaLen + 1;
+// Writes lemma candidates cand_id to cand_id + count - 1 as
+// MatrixSearch::get_lemma_candidates does (kLemmaCandidateLen units each);
+// returns how many it wrote.
+uint32_t decoder_get_lemma_candidates(uint32_t cand_id, uint32_t count, char16 *texts,
+                                      uint16_t *lengths);
 // Sets the spelling options (SpellingOption bits) of a ready decoder; false
 // and nothing changed when there is none.
 bool decoder_set_spelling_options(uint32_t options);

@@ -128,14 +128,30 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringLi
   storage.reserve(page.count);
   while (storage.size() > page.count)
     storage.removeLast();
-  for (qint32 k = 0; k < page.count; ++k) {
-    if (k == storage.size())
-      storage.append(QString());
-    QString &text = storage[k];
-    fetch_candidate_into(page.first + k, &text);
+  while (storage.size() < page.count)
+    storage.append(QString());
+  qint32 k = 0;
+  if (page.first == 0) {
+    fetch_candidate_into(0, &storage[0]);
     // The whole-input candidate shows only the part that is not fixed yet.
-    if (page.first + k == 0)
-      text.remove(0, static_cast<int>(fixed_len));
+    storage[0].remove(0, static_cast<int>(fixed_len));
+    k = 1;
+  }
+  // The lemma candidates, a few at a time.
+  constexpr uint32_t kBatch = 16;
+  ime_pinyin::char16 texts[kBatch * ime_pinyin::kLemmaCandidateLen];
+  uint16_t lengths[kBatch];
+  while (k < page.count) {
+    const uint32_t count = std::min<uint32_t>(kBatch, static_cast<uint32_t>(page.count - k));
+    const uint32_t written = ime_pinyin::decoder_get_lemma_candidates(
+        static_cast<uint32_t>(page.first + k), count, texts, lengths);
+    for (uint32_t j = 0; j < count; ++j, ++k) {
+      QString &text = storage[k];
+      if (j < written && 0 != lengths[j])
+        assign_utf16_to_zero(texts + j * ime_pinyin::kLemmaCandidateLen, lengths[j], &text);
+      else
+        text = QString();
+    }
   }
   outArg.candidates = std::move(storage);
 }

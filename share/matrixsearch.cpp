@@ -746,6 +746,17 @@ char16 *MatrixSearch::get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t
   return 0 != text_len ? cand_str : nullptr;
 }
 
+uint32_t MatrixSearch::get_lemma_candidates(uint32_t cand_id, uint32_t count, char16 *texts,
+                                            uint16_t *lengths) {
+  if (!ready_ || 0 == decoded_len_ || 0 == cand_id || cand_id > candidates_.size())
+    return 0;
+  const uint32_t num = std::min(count, candidates_.size() - cand_id + 1);
+  for (uint32_t k = 0; k < num; ++k)
+    lengths[k] =
+        candidates_.text(dicts_, cand_id - 1 + k, texts + k * kLemmaTextLen, kLemmaTextLen);
+  return num;
+}
+
 uint32_t MatrixSearch::fixed_length() {
   if (!ready_ || 0 == decoded_len_)
     return 0;

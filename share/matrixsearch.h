@@ -133,6 +133,13 @@ class MatrixSearch {
   // when given; null when it does not fit max_len units.
   char16 *get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
                         uint16_t *length = nullptr);
+  // Units a lemma candidate takes in get_lemma_candidates' buffer.
+  static constexpr uint32_t kLemmaTextLen = kMaxLemmaLen + 1;
+  // Writes lemma candidates cand_id to cand_id + count - 1 (cand_id from 1) as
+  // get_candidate does, the k-th at texts + k * kLemmaTextLen with its length
+  // at lengths[k] (0 where get_candidate gives null). Returns how many it
+  // wrote: none when the sentence is the only candidate, fewer at the end.
+  uint32_t get_lemma_candidates(uint32_t cand_id, uint32_t count, char16 *texts, uint16_t *lengths);
   uint32_t fixed_length();
   // The letter buffer (the decoded letters, maybe followed by undecoded ones).
   const char *decoded_letters(uint32_t *decoded_len);
