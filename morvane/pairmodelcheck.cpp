@@ -14,20 +14,19 @@ namespace Morvane {
 namespace internal {
 namespace {
 
-// A new thread starts on the core of the thread that made it and waits there
-// until the scheduler's periodic balance moves it (about 2 ms on the machine
-// measured, as long as the whole check), so the two would take turns on one
-// core. The checking thread is kept off the caller's core instead, when the
-// process may use another.
-void keep_off_this_core(std::thread *thread) {
-  cpu_set_t cores;
-  if (0 != pthread_getaffinity_np(pthread_self(), sizeof(cores), &cores))
-    return;
+// The cores the checking thread may use: the process's but the caller's. A
+// new thread starts on its creator's core and waits there until the
+// scheduler's periodic balance moves it (about 2 ms on the machine measured,
+// as long as the whole check), so the two would take turns on one core.
+// False when there is no other core: a thread would only take turns.
+bool cores_beside_this_one(cpu_set_t *cores) {
+  if (0 != pthread_getaffinity_np(pthread_self(), sizeof(*cores), cores))
+    return false;
   const int here = sched_getcpu();
-  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &cores) || CPU_COUNT(&cores) < 2)
-    return;
-  CPU_CLR(here, &cores);
-  pthread_setaffinity_np(thread->native_handle(), sizeof(cores), &cores);
+  if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, cores) || CPU_COUNT(cores) < 2)
+    return false;
+  CPU_CLR(here, cores);
+  return true;
 }
 
 }  // namespace
@@ -37,14 +36,15 @@ PairModelCheck::PairModelCheck(const QString &path)
   if (path_.isEmpty())
     return;
   model_.reset(new (std::nothrow) ime_pinyin::PairModel());
-  if (nullptr == model_)
-    return;
+  cpu_set_t cores;
+  if (nullptr == model_ || !cores_beside_this_one(&cores))
+    return;  // take() checks the file, if there is a model
   try {
     thread_ = std::thread([this] { model_->check_file(file_.constData()); });
   } catch (const std::system_error &) {
-    return;  // take() checks the file instead
+    return;
   }
-  keep_off_this_core(&thread_);
+  pthread_setaffinity_np(thread_.native_handle(), sizeof(cores), &cores);
 }
 
 PairModelCheck::~PairModelCheck() {

@@ -4,6 +4,7 @@
 // runs while Initialize loads the dictionary; the decoder then binds it to
 // the dictionary. The thread is joined by take() or by the destructor,
 // whichever comes first, so it never outlives the Initialize that made it.
+// A process that may run on one core only checks the file in take() instead.
 // Not exported.
 #pragma once
 
@@ -31,7 +32,7 @@ class PairModelCheck {
   const QString &path() const { return path_; }
   // Waits for the check and hands over the model, checked but not bound;
   // null when there was no memory for it. Checks the file itself when no
-  // thread could be started. Once.
+  // thread was started. Once.
   std::unique_ptr<ime_pinyin::PairModel> take();
 
  private:
