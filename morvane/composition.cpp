@@ -214,6 +214,8 @@ bool Composition::pick(qint32 index, const PageRequest &page, CompositionOutArg 
     commit_parts(parts, page, out);
     return true;
   }
+  // The decoder holds the search of open_, which an undo searches again.
+  ime_pinyin::decoder_save_rows();
   const QString old_open = open_;
   picks_.push_back(part);
   open_ = open_.mid(part.letters.size());
@@ -240,6 +242,9 @@ bool Composition::undo(const PageRequest &page, CompositionOutArg *out, QString 
   PageRequest picked_from = page;
   picked_from.index = page.size > 0 ? last.candidate / page.size : 0;
   try {
+    // The rows of the search before the pick, when it left some for these
+    // letters: the search of the letters after the pick came in between.
+    ime_pinyin::decoder_restore_rows();
     answer(picked_from, out);
   } catch (...) {
     picks_.push_back(last);

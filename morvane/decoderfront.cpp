@@ -88,6 +88,17 @@ uint32_t decoder_search(const char *py, uint32_t py_len) {
   return g_decoder->candidate_count();
 }
 
+void decoder_save_rows() {
+  if (g_decoder != nullptr)
+    g_decoder->save_kept_rows();
+}
+
+void decoder_restore_rows() {
+  ++g_state_serial;
+  if (g_decoder != nullptr)
+    g_decoder->restore_kept_rows();
+}
+
 uint32_t decoder_failing_letter() {
   return g_decoder != nullptr ? g_decoder->failing_letter() : MatrixSearch::kNoFailingLetter;
 }

@@ -54,6 +54,11 @@ bool decoder_reset_search();
 uint32_t decoder_letter_capacity();
 // Decodes the letters; returns the candidate count, the whole-input candidate included.
 uint32_t decoder_search(const char *py, uint32_t py_len);
+// Copies the rows of the last search that a later one may take back
+// (MatrixSearch::save_kept_rows); decoder_restore_rows makes them the kept
+// rows again and resets the search.
+void decoder_save_rows();
+void decoder_restore_rows();
 // After a decoder_search that raised an engine failure while it decoded a
 // letter: the index of that letter, which any search of the same first
 // letters fails at again; UINT32_MAX when the failure came from elsewhere.

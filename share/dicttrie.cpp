@@ -361,6 +361,17 @@ void DictTrie::restore_milestones(const DictSnapshot &snapshot) {
   marks_pos_ = snapshot.marks_pos;
 }
 
+void DictTrie::copy_milestones(const DictSnapshot &in_use, MilestoneCopy *copy) const {
+  copy->mile_stones.assign(mile_stones_, mile_stones_ + in_use.mile_stones_pos);
+  copy->marks.assign(marks_, marks_ + in_use.marks_pos);
+}
+
+void DictTrie::put_back_milestones(const MilestoneCopy &copy) {
+  MV_CHECK(copy.mile_stones.size() <= mile_stone_limit_ && copy.marks.size() <= mark_limit_);
+  std::copy(copy.mile_stones.begin(), copy.mile_stones.end(), mile_stones_);
+  std::copy(copy.marks.begin(), copy.marks.end(), marks_);
+}
+
 MileStoneHandle DictTrie::extend_by_step(MileStoneHandle from_handle, const DictExtArgs *dep,
                                          LpiItem *lpi_items, size_t lpi_max, size_t *lpi_num) {
   if (NULL == dep || !loaded())

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "atomdictbase.h"
 #include "dictdef.h"
@@ -132,6 +133,20 @@ class DictTrie : public AtomDictBase {
     uint16_t mark_num;
   };
 
+ public:
+  // A copy of the milestones and marks that a snapshot counts as in use, for
+  // a search after others to find them as they were (copy_milestones,
+  // put_back_milestones).
+  struct MilestoneCopy {
+    std::vector<MileStone> mile_stones;
+    std::vector<ParsingMark> marks;
+  };
+  void copy_milestones(const DictSnapshot &in_use, MilestoneCopy *copy) const;
+  // Writes the copy's milestones and marks back where they were; the
+  // positions in use stay as they are.
+  void put_back_milestones(const MilestoneCopy &copy);
+
+ private:
   bool loaded() const { return nullptr != root_; }
   // Frees the trie's arrays, and the lemma list when asked.
   void free_dict_data(bool free_dict_list);

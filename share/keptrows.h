@@ -62,6 +62,11 @@ class KeptRows {
   // at row 0 and the dictionaries did not change meanwhile.
   void finish(uint32_t row_num, const DictPair &dicts);
 
+  // The rows that may be taken back, and the milestones of dictionary d when
+  // row `row` of them was done.
+  uint32_t rows() const { return rows_; }
+  const DictSnapshot &row_state(uint32_t row, size_t d) const { return row_state_[row][d]; }
+
  private:
   bool unchanged(const DictPair &dicts) const;
 

@@ -88,7 +88,7 @@ void MatrixSearch::free_resource() {
   delete[] share_buf_;
   spl_parser_ = nullptr;
   share_buf_ = nullptr;
-  kept_rows_.forget();
+  forget_kept_rows();
   mtrx_nd_pool_ = nullptr;
   dmi_pool_ = nullptr;
   matrix_ = nullptr;
@@ -152,7 +152,7 @@ bool MatrixSearch::set_spelling_options(uint32_t options) {
   // alloc_resource made the system dictionary a DictTrie.
   static_cast<DictTrie *>(dicts_.dicts[kSystemDict])->set_wide_room(wide);
   // The kept rows were decoded under the options before.
-  kept_rows_.forget();
+  forget_kept_rows();
   return reset_search();
 }
 
@@ -219,6 +219,42 @@ bool MatrixSearch::reset_search_to(uint32_t row) {
   }
   rewind_to_row(row);
   return true;
+}
+
+void MatrixSearch::forget_kept_rows() {
+  kept_rows_.forget();
+  saved_rows_.valid = false;
+}
+
+void MatrixSearch::save_kept_rows() {
+  saved_rows_.valid = false;
+  const uint32_t rows = kept_rows_.rows();
+  if (!ready_ || 0 == rows)
+    return;
+  // Rows 1 to rows are complete in the pools, each a run after the one
+  // before: the last one ends both runs.
+  const MatrixRow &last = matrix_[rows];
+  std::copy(letters_, letters_ + kMaxRowNum, saved_rows_.letters);
+  saved_rows_.kept = kept_rows_;
+  saved_rows_.rows.assign(matrix_, matrix_ + rows + 1);
+  saved_rows_.nodes.assign(mtrx_nd_pool_, mtrx_nd_pool_ + last.mtrx_nd_pos + last.mtrx_nd_num);
+  saved_rows_.dmis.assign(dmi_pool_, dmi_pool_ + last.dmi_pos + last.dmi_num);
+  static_cast<const DictTrie *>(dicts_.dicts[kSystemDict])
+      ->copy_milestones(kept_rows_.row_state(rows, kSystemDict), &saved_rows_.milestones);
+  saved_rows_.valid = true;
+}
+
+bool MatrixSearch::restore_kept_rows() {
+  if (!ready_ || !saved_rows_.valid)
+    return false;
+  std::copy(saved_rows_.letters, saved_rows_.letters + kMaxRowNum, letters_);
+  kept_rows_ = saved_rows_.kept;
+  std::copy(saved_rows_.rows.begin(), saved_rows_.rows.end(), matrix_);
+  std::copy(saved_rows_.nodes.begin(), saved_rows_.nodes.end(), mtrx_nd_pool_);
+  std::copy(saved_rows_.dmis.begin(), saved_rows_.dmis.end(), dmi_pool_);
+  static_cast<DictTrie *>(dicts_.dicts[kSystemDict])->put_back_milestones(saved_rows_.milestones);
+  // What the last search left is overwritten: the decoder holds nothing.
+  return reset_search();
 }
 
 void MatrixSearch::rewind_to_row(uint32_t row) {

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "candidatelist.h"
 #include "dictdef.h"
 #include "dictpair.h"
+#include "dicttrie.h"
 #include "keptrows.h"
 #include "spellingexpansion.h"
 
@@ -118,6 +120,16 @@ class MatrixSearch {
   void set_max_lengths(uint32_t max_spelling_len, uint32_t max_hanzi_len);
   // Returns the lattice to row 0 with the root alone.
   bool reset_search();
+  // Copies the rows that a search after a reset would take back, so that a
+  // later restore_kept_rows makes them the kept rows again, as they were
+  // when copied, whatever was searched in between. The copy holds until the
+  // next save, new spelling options or a new pair model; the kept rows'
+  // own checks (the letters, the dictionaries unchanged) still decide what
+  // a search takes back.
+  void save_kept_rows();
+  // Puts the copy back and resets the search; false, and nothing changed,
+  // without a copy.
+  bool restore_kept_rows();
   // Decodes up to 39 letters; returns the number of letters accepted.
   uint32_t search(const char *py, uint32_t py_len);
   // After a search that raised an engine failure while it decoded a letter:
@@ -174,6 +186,9 @@ class MatrixSearch {
   bool reset_search_to(uint32_t row);
   // Sets the pools' counters to the end of row `row`, the last in use.
   void rewind_to_row(uint32_t row);
+  // Forgets the kept rows and their copy: the rows decoded before were
+  // decoded otherwise.
+  void forget_kept_rows();
   // Keeps the rows of the letters py shares with the last input, or right
   // after a reset takes back the kept rows; returns the first row to decode.
   uint32_t take_over_rows(const char *py, uint32_t n);
@@ -271,6 +286,19 @@ class MatrixSearch {
   uint32_t decoded_len_ = 0;       // letters decoded: the last row in use
   uint32_t failing_letter_ = kNoFailingLetter;
   KeptRows kept_rows_;  // rows of letters_ that a search after a reset takes back
+  // A copy of the kept rows of an earlier search (save_kept_rows): the
+  // letters, the rows, the pools up to the last kept row and the system
+  // dictionary's milestones, while valid.
+  struct SavedRows {
+    bool valid = false;
+    char letters[kMaxRowNum] = {};
+    KeptRows kept;
+    std::vector<MatrixRow> rows;
+    std::vector<MatrixNode> nodes;
+    std::vector<DictMatchInfo> dmis;
+    DictTrie::MilestoneCopy milestones;
+  };
+  SavedRows saved_rows_;
   DictSnapshot cache_snapshots_[kDictNum] =
       {};  // the dictionaries when the lemma cache was claimed
 

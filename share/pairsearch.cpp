@@ -29,7 +29,7 @@ bool MatrixSearch::use_pair_model(std::unique_ptr<PairModel> checked, QString *w
   pair_model_ = checked.release();
   items_tried_ = kPairItemsTried;
   // Rows decoded before were scored without the model.
-  kept_rows_.forget();
+  forget_kept_rows();
   reset_search();
   return true;
 }

@@ -379,6 +379,54 @@ TEST_F(LearningTest, APickAfterAnotherCallPicksFromItsOwnLettersAsTheyReadNow) {
   }
 }
 
+// An undo answers as a fresh search of its letters, whatever came between
+// the pick and it: the rows of the search before the pick, which the search
+// after it overwrote, are put back as they were.
+TEST_F(LearningTest, AnUndoAnswersAsAFreshSearchOfItsLetters) {
+  const auto search = [](const char *letters) {
+    Morvane::SearchInArg in;
+    in.imeType = 1;
+    in.pageCandsSize = 20;
+    in.spelling = QString::fromUtf8(letters);
+    Morvane::SearchOutArg out;
+    Error err;
+    EXPECT_TRUE(Morvane::SearchByPinyin(in, out, err)) << err.getMsg().toStdString();
+    return out.candidates;
+  };
+  // Letters of another first letter leave no row to take back.
+  const auto fresh_list = [&search](const char *letters) {
+    search("renmin");
+    return search(letters);
+  };
+  struct Case {
+    const char *name;
+    const char *letters;
+    const char *text;
+    const char *searched_between;  // null for none
+  };
+  const Case cases[] = {
+      {"nothing between", "zhongguoren", "中", nullptr},
+      {"two spellings picked", "zhongguorenmin", "中国", nullptr},
+      {"the letters after the pick searched from their first", "zhongguorenmin", "种", nullptr},
+      {"the same, one spelling fewer", "zhongguoren", "种", nullptr},
+      {"another search between", "zhongguoren", "中", "renmin"},
+      {"a search of the same first letters between", "zhongguoren", "中", "zhongguo"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CompositionOutArg out = pick(type(c.letters), c.text);
+    ASSERT_EQ(out.pickCount, 1);
+    if (c.searched_between != nullptr)
+      search(c.searched_between);
+    ComposeInArg in = request();
+    Error err;
+    ASSERT_TRUE(Morvane::UndoPick(in, out, err)) << err.getMsg().toStdString();
+    EXPECT_EQ(out.openSpelling.toStdString(), c.letters);
+    EXPECT_EQ(out.page.candidates, fresh_list(c.letters));
+    ASSERT_TRUE(Morvane::CancelComposition(in, out, err));
+  }
+}
+
 // Seventy lemmas 国 + one hanzi of equal count, whose texts follow 国 in
 // code point order, besides 中国人 and 国人: the list of what follows 中国
 // holds 人 once (from 中国人, then again from 国人), then the seventy by
