@@ -32,7 +32,7 @@ bool is_single_hanzi(const char16 *text, char16 hanzi) {
 // Candidates ordered at least at the first read: a page of ten.
 constexpr uint32_t kMinOrderedItems = 10;
 
-constexpr uint16_t kTextBufLen = kMaxLemmaLen + 1;
+constexpr uint16_t kTextBufLen = CandidateList::kTextLen;
 
 }  // namespace
 
@@ -124,15 +124,9 @@ const LpiItem &CandidateList::item(uint32_t index) {
 
 uint16_t CandidateList::text(const DictPair &dicts, uint32_t index, char16 *buf, uint32_t max_len) {
   const LpiItem &lemma = item(index);
-  // A buffer with room for any lemma takes the text straight; the lookup is
-  // bounded as for the buffer of the lemma's length below.
-  if (max_len >= kTextBufLen && lemma.lma_len > 1)
-    return dicts.lemma_text(lemma.id, buf, kTextBufLen);
-  if (max_len >= kTextBufLen && lemma.lma_len == 1) {
-    buf[0] = lemma.hanzi;
-    buf[1] = 0;
-    return 1;
-  }
+  // A buffer with room for any lemma takes the text straight.
+  if (max_len >= kTextBufLen && lemma.lma_len >= 1)
+    return whole_text(dicts, lemma, buf);
   // A one-hanzi item carries its hanzi since its de-duplication.
   char16 text[kTextBufLen] = {lemma.hanzi};
   uint16_t text_len = lemma.lma_len;
@@ -143,6 +137,25 @@ uint16_t CandidateList::text(const DictPair &dicts, uint32_t index, char16 *buf,
   u16_copy_n(buf, text, text_len);
   buf[text_len] = 0;
   return text_len;
+}
+
+void CandidateList::texts(const DictPair &dicts, uint32_t first, uint32_t count, char16 *bufs,
+                          uint16_t *lengths) {
+  order_to(first + count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const LpiItem &lemma = items_[first + k];
+    lengths[k] = lemma.lma_len >= 1 ? whole_text(dicts, lemma, bufs + k * kTextLen) : 0;
+  }
+}
+
+uint16_t CandidateList::whole_text(const DictPair &dicts, const LpiItem &lemma, char16 *buf) {
+  // The lookup is bounded as for the buffer of the lemma's length in text.
+  if (lemma.lma_len > 1)
+    return dicts.lemma_text(lemma.id, buf, kTextBufLen);
+  // A one-hanzi item carries its hanzi since its de-duplication.
+  buf[0] = lemma.hanzi;
+  buf[1] = 0;
+  return 1;
 }
 
 void CandidateList::order_to(uint32_t end) {

@@ -61,6 +61,12 @@ class CandidateList {
   // Writes the text of item `index`, zero-terminated; returns its length, 0
   // when the text is unknown or does not fit max_len units with the terminator.
   uint16_t text(const DictPair &dicts, uint32_t index, char16 *buf, uint32_t max_len);
+  // Units a text of texts() takes at most, terminator included.
+  static constexpr uint32_t kTextLen = kMaxLemmaLen + 1;
+  // Writes the texts of items first to first + count - 1 (within size()) as
+  // text does, the k-th at bufs + k * kTextLen with its length at lengths[k].
+  void texts(const DictPair &dicts, uint32_t first, uint32_t count, char16 *bufs,
+             uint16_t *lengths);
 
  private:
   // Both dictionaries' lemmas of the ids, the hanzi of one-hanzi items filled.
@@ -69,6 +75,8 @@ class CandidateList {
   static size_t lookup_changed_readings(const DictPair &dicts, const SpellingExpansion &expansion,
                                         const uint16_t *splids, uint16_t splid_num, LpiItem *out,
                                         size_t room);
+  // Writes the text of a lemma into a buffer of kTextLen units.
+  static uint16_t whole_text(const DictPair &dicts, const LpiItem &lemma, char16 *buf);
   // Puts at least the first `end` items in their final order.
   void order_to(uint32_t end);
   // Orders items ordered_end_ to end - 1 from the rest by score per hanzi,

@@ -73,6 +73,12 @@ void select_into_front(LpiItem *first, LpiItem *middle, LpiItem *scan, LpiItem *
   LpiItem *const back = middle - 1;
   uint32_t bound = Order::highest_score_before(*back, len);
   for (LpiItem *next = scan; next < scan_last; ++next) {
+    // Four at a time while none of them may enter.
+    while (scan_last - next >= 4 && std::min(std::min(next[0].score, next[1].score),
+                                             std::min(next[2].score, next[3].score)) > bound)
+      next += 4;
+    if (next == scan_last)
+      break;
     if (next->score > bound || !order(*next, *back))
       continue;
     const LpiItem item = *next;

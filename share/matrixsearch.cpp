@@ -787,9 +787,7 @@ uint32_t MatrixSearch::get_lemma_candidates(uint32_t cand_id, uint32_t count, ch
   if (!ready_ || 0 == decoded_len_ || 0 == cand_id || cand_id > candidates_.size())
     return 0;
   const uint32_t num = std::min(count, candidates_.size() - cand_id + 1);
-  for (uint32_t k = 0; k < num; ++k)
-    lengths[k] =
-        candidates_.text(dicts_, cand_id - 1 + k, texts + k * kLemmaTextLen, kLemmaTextLen);
+  candidates_.texts(dicts_, cand_id - 1, num, texts, lengths);
   return num;
 }
 

@@ -146,7 +146,7 @@ class MatrixSearch {
   char16 *get_candidate(uint32_t cand_id, char16 *cand_str, uint32_t max_len,
                         uint16_t *length = nullptr);
   // Units a lemma candidate takes in get_lemma_candidates' buffer.
-  static constexpr uint32_t kLemmaTextLen = kMaxLemmaLen + 1;
+  static constexpr uint32_t kLemmaTextLen = CandidateList::kTextLen;
   // Writes lemma candidates cand_id to cand_id + count - 1 (cand_id from 1) as
   // get_candidate does, the k-th at texts + k * kLemmaTextLen with its length
   // at lengths[k] (0 where get_candidate gives null). Returns how many it
