@@ -29,7 +29,9 @@ inline void assign_utf16(const ime_pinyin::char16 *units, int length, QString *t
 // Sets *text as assign_utf16 does to the units before the first zero unit
 // of the first `length`, in one pass that copies them up to the zero.
 inline void assign_utf16_to_zero(const ime_pinyin::char16 *units, int length, QString *text) {
-  if (length == 0 || units[0] == 0 || units[0] == 0xFEFF || units[0] == 0xFFFE) {
+  // One comparison sends a first unit of 0, 0xFEFF, 0xFFFE (and a few more)
+  // to assign_utf16, which gives the same text for every unit.
+  if (length == 0 || static_cast<ime_pinyin::char16>(units[0] - 1) >= 0xFEFE) {
     assign_utf16(units, static_cast<int>(std::find(units, units + length, 0) - units), text);
     return;
   }

@@ -30,6 +30,7 @@ TEST(Utf16TextTest, UnitsUpToTheFirstZeroReadAsFromUtf16Would) {
       {{0x4E2D}, 0},                  // no units
       {{0xFEFF, 0x4E2D, 0}, 3},       // a leading byte order mark is read as one
       {{0xD83D, 0xDE00}, 2},          // a surrogate pair stays as it is
+      {{0xFF01, 0xFFFF}, 2},          // units near the byte order marks stay as they are
   };
   const QString reused_as[] = {QString(), QString(""), QString("ab"), QString("abcdefgh")};
   for (const Case &c : cases) {
