@@ -31,10 +31,9 @@ void append_predictions(ime_pinyin::AtomDictBase *dict, const QString &history, 
                         Predictions *list) {
   if (dict == nullptr || list->full())
     return;
-  const QString tail = history.right(h);
+  const char16 *tail = history.utf16() + (history.size() - h);
   ime_pinyin::PredictItem items[kItemsPerLookup];
-  const size_t found =
-      dict->predict(tail.utf16(), static_cast<uint16_t>(h), items, kItemsPerLookup, 0);
+  const size_t found = dict->predict(tail, static_cast<uint16_t>(h), items, kItemsPerLookup, 0);
   struct Ranked {
     float score;
     uint16_t index;
