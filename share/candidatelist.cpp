@@ -29,8 +29,9 @@ bool is_single_hanzi(const char16 *text, char16 hanzi) {
   return nullptr != text && text[0] == hanzi && 0 == text[1];
 }
 
-// Candidates ordered at least at the first read: a page of ten.
-constexpr uint32_t kMinOrderedItems = 10;
+// Candidates ordered at least at the first read: the lemmas of a page of
+// ten, after the sentence.
+constexpr uint32_t kMinOrderedItems = 9;
 
 constexpr uint16_t kTextBufLen = CandidateList::kTextLen;
 
