@@ -274,7 +274,8 @@ size_t DictList::predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *
 
   // Shortest continuations first; within a length, in text order.
   size_t item_num = 0;
-  for (uint16_t pre_len = 1; pre_len + hzs_len <= kMaxLemmaLen; ++pre_len) {
+  // Once npre_items is full no later length adds an item: its search is skipped.
+  for (uint16_t pre_len = 1; pre_len + hzs_len <= kMaxLemmaLen && item_num < npre_max; ++pre_len) {
     const uint16_t word_len = hzs_len + pre_len;
     const uint32_t group_end = len_start_pos_[word_len];
     for (uint32_t lemma = find_first_with_prefix(last_hzs, word_len, cmp);
@@ -294,6 +295,8 @@ size_t DictList::predict(const char16 *last_hzs, uint16_t hzs_len, PredictItem *
   }
 
   // Drop what the caller already holds just before npre_items.
+  if (0 == b4_used)
+    return item_num;
   const CompareFunction cmp_following = compare_n_[kMaxPredictSize - 1];
   size_t kept = 0;
   for (size_t i = 0; i < item_num; ++i) {
