@@ -25,6 +25,32 @@ size_t hash_units(const char16 *units, int length) {
   return h ^ (h >> 15);
 }
 
+// Writes to order the n items by ascending score, of equal scores by index:
+// each entry's low 16 bits are an item's index. Scores from +0 to infinity
+// ascend as their bits do and are equal only when their bits are, so then
+// the bits over the index, as one number, sort the same way with plain
+// comparisons; other scores (-0, negative, NaN) take the comparison of the
+// scores themselves.
+void rank_by_score(const ime_pinyin::PredictItem *items, size_t n, uint64_t *order) {
+  constexpr uint32_t kInfinityBits = 0x7F800000;
+  uint32_t highest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &items[i].score, sizeof(bits));
+    highest = std::max(highest, bits);
+    order[i] = uint64_t{bits} << 32 | i;
+  }
+  if (highest <= kInfinityBits) {
+    std::sort(order, order + n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i)
+    order[i] = i;
+  std::sort(order, order + n, [items](uint64_t a, uint64_t b) {
+    return items[a].score < items[b].score || (!(items[b].score < items[a].score) && a < b);
+  });
+}
+
 // Appends the following texts of dict's predictions for the last h units of
 // history, by ascending score, of equal scores in the dictionary's order.
 void append_predictions(ime_pinyin::AtomDictBase *dict, const QString &history, int h,
@@ -34,18 +60,10 @@ void append_predictions(ime_pinyin::AtomDictBase *dict, const QString &history, 
   const char16 *tail = history.utf16() + (history.size() - h);
   ime_pinyin::PredictItem items[kItemsPerLookup];
   const size_t found = dict->predict(tail, static_cast<uint16_t>(h), items, kItemsPerLookup, 0);
-  struct Ranked {
-    float score;
-    uint16_t index;
-  };
-  Ranked order[kItemsPerLookup];
-  for (size_t i = 0; i < found; ++i)
-    order[i] = {items[i].score, static_cast<uint16_t>(i)};
-  std::sort(order, order + found, [](const Ranked &a, const Ranked &b) {
-    return a.score < b.score || (!(b.score < a.score) && a.index < b.index);
-  });
+  uint64_t order[kItemsPerLookup];
+  rank_by_score(items, found, order);
   for (size_t i = 0; i < found && !list->full(); ++i) {
-    const char16 *following = items[order[i].index].following;
+    const char16 *following = items[static_cast<uint16_t>(order[i])].following;
     const auto end = std::find(following, following + ime_pinyin::kMaxPredictSize, 0);
     list->add(following, static_cast<int>(end - following));
   }
