@@ -130,11 +130,13 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringLi
     storage.removeLast();
   while (storage.size() < page.count)
     storage.append(QString());
+  // One detach of the list for the page, not one for every string.
+  const QStringList::iterator page_texts = storage.begin();
   qint32 k = 0;
   if (page.first == 0) {
-    fetch_candidate_into(0, &storage[0]);
+    fetch_candidate_into(0, &page_texts[0]);
     // The whole-input candidate shows only the part that is not fixed yet.
-    storage[0].remove(0, static_cast<int>(fixed_len));
+    page_texts[0].remove(0, static_cast<int>(fixed_len));
     k = 1;
   }
   // The lemma candidates, a few at a time.
@@ -146,7 +148,7 @@ void run_pinyin_search(const SearchInArg &inArg, SearchOutArg &outArg, QStringLi
     const uint32_t written = ime_pinyin::decoder_get_lemma_candidates(
         static_cast<uint32_t>(page.first + k), count, texts, lengths);
     for (uint32_t j = 0; j < count; ++j, ++k) {
-      QString &text = storage[k];
+      QString &text = page_texts[k];
       if (j < written && 0 != lengths[j])
         assign_utf16_to_zero(texts + j * ime_pinyin::kLemmaCandidateLen, lengths[j], &text);
       else
