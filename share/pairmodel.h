@@ -173,6 +173,12 @@ class PairModel {
   size_t file_size() const { return size_; }
 
  private:
+  // The slot of key in an open-addressing table of table_size keys (a power of
+  // two; free slots hold free_mark) whose probes start at hash; table_size when
+  // the table does not hold it.
+  template <typename Key>
+  static uint32_t find_slot(const Key *keys, uint32_t table_size, Key key, uint32_t hash,
+                            Key free_mark);
   // lowest_adjustment on the context's first use: scans its table.
   int32_t find_lowest_adjustment(const Successors &s);
   int32_t find_lowest_hanzi_adjustment(uint16_t hanzi);
@@ -222,43 +228,42 @@ class PairModel {
   std::unique_ptr<int16_t[]> lowest_hanzi_;
 };
 
+// Any mask below the slot count keeps the probes inside the table, and at
+// most that many probes are made, whatever the file holds.
+template <typename Key>
+inline uint32_t PairModel::find_slot(const Key *keys, uint32_t table_size, Key key, uint32_t hash,
+                                     Key free_mark) {
+  const uint32_t mask = table_size - 1;
+  uint32_t slot = hash & mask;
+  for (uint32_t probe = 0; probe < table_size; ++probe) {
+    const Key held = keys[slot];
+    if (held == key)
+      return slot;
+    if (held == free_mark)
+      break;
+    slot = (slot + 1) & mask;
+  }
+  return table_size;
+}
+
 // Inline: the decoder looks up several items after every node it extends.
 inline bool PairModel::find_word(const Successors &s, uint32_t word, uint32_t hash,
                                  int32_t *adjustment) const {
-  if (word >= word_count_ || 0 == s.count)
+  if (word >= word_count_)
     return false;
-  // Any mask below count keeps the probes inside the table, and at most
-  // count probes are made, whatever the file holds.
-  const uint32_t mask = s.count - 1;
-  uint32_t slot = hash & mask;
-  for (uint32_t probe = 0; probe < s.count; ++probe) {
-    const uint32_t held = s.words[slot];
-    if (held == word) {
-      *adjustment = adjustments_[s.codes[slot]];
-      return true;
-    }
-    if (held == word_count_)
-      return false;
-    slot = (slot + 1) & mask;
-  }
-  return false;
+  const uint32_t slot = find_slot(s.words, s.count, word, hash, word_count_);
+  if (slot == s.count)
+    return false;
+  *adjustment = adjustments_[s.codes[slot]];
+  return true;
 }
 
 inline int32_t PairModel::hanzi_adjustment(const Successors &s, uint16_t first_hanzi) const {
   if (0 == s.hanzi_slots || first_hanzi >= hanzi_count_)
     return 0;
-  // Bounded as find_word is; the free mark is the hanzi count.
-  const uint32_t mask = s.hanzi_slots - 1;
-  uint32_t slot = word_hash(first_hanzi) & mask;
-  for (uint32_t probe = 0; probe < s.hanzi_slots; ++probe) {
-    const uint16_t held = s.hanzi_right[slot];
-    if (held == first_hanzi)
-      return hanzi_costs_[s.hanzi_codes[slot]];
-    if (held == hanzi_count_)
-      break;
-    slot = (slot + 1) & mask;
-  }
-  return s.hanzi_backoff;
+  const uint32_t slot = find_slot(s.hanzi_right, s.hanzi_slots, first_hanzi, word_hash(first_hanzi),
+                                  static_cast<uint16_t>(hanzi_count_));
+  return slot < s.hanzi_slots ? hanzi_costs_[s.hanzi_codes[slot]] : s.hanzi_backoff;
 }
 
 // The offsets of the parts of a model file, shared by the loader and the
